@@ -1,0 +1,60 @@
+// Bracket reduction: kind by kind, braces first, each pair cut between the first opening and
+// the first closing sign of its kind and replaced by the number text of its inner value.
+#include "eval/evaluator.h"
+
+namespace eval {
+
+namespace {
+
+constexpr auto npos = std::u16string_view::npos;
+
+// Runs one kind's stage: while an opening sign is left, replace the span from the first opening
+// to the first closing sign by reduce(inner). A closing sign before the opening one (or none)
+// leaves an empty inner text, which fails to evaluate.
+template <typename Reduce>
+void reduceKind(std::u16string& text, char16_t open, char16_t close, Reduce reduce) {
+    for (std::size_t a = text.find(open); a != npos; a = text.find(open)) {
+        const std::size_t b = text.find(close);
+        const std::u16string_view whole(text);
+        const std::u16string_view inner =
+            (b != npos && b > a) ? whole.substr(a + 1, b - a - 1) : std::u16string_view();
+        const std::u16string value = reduce(inner);
+        if (b == npos || b <= a)
+            return; // unreachable: the empty inner text has already failed
+        text.replace(a, b - a + 1, value);
+    }
+}
+
+void reduceRound(std::u16string& text, NoticeSink& notices) {
+    reduceKind(text, u'(', u')',
+               [&](std::u16string_view inner) { return FormatGeneral(EvaluatePlain(inner, notices)); });
+}
+
+void reduceSquare(std::u16string& text, NoticeSink& notices) {
+    reduceKind(text, u'[', u']', [&](std::u16string_view inner) { return ReduceParentheses(inner, notices); });
+}
+
+} // namespace
+
+std::u16string ReduceParentheses(std::u16string_view text, NoticeSink& notices) {
+    std::u16string work(text);
+    reduceRound(work, notices);
+    return FormatGeneral(EvaluatePlain(work, notices));
+}
+
+std::u16string ReduceBrackets(std::u16string_view text, NoticeSink& notices) {
+    std::u16string work(text);
+    reduceSquare(work, notices);
+    reduceRound(work, notices);
+    return FormatGeneral(EvaluatePlain(work, notices));
+}
+
+double CalculateExpression(std::u16string_view normalised, NoticeSink& notices) {
+    std::u16string work(normalised);
+    reduceKind(work, u'{', u'}', [&](std::u16string_view inner) { return ReduceBrackets(inner, notices); });
+    reduceSquare(work, notices);
+    reduceRound(work, notices);
+    return EvaluatePlain(work, notices);
+}
+
+} // namespace eval

@@ -1,0 +1,103 @@
+#pragma once
+// The expression engine. Text flows in one direction:
+//   RunCalculation: one trailing "=" dropped -> NormalizeOperators -> CheckBracketPairs
+//   -> CalculateExpression (braces, square, round brackets, each inner text through
+//      EvaluatePlain) -> FormatDisplay with the precision in force.
+// EvaluatePlain rewrites a bracket-free text one operation at a time; every step computes
+// through ApplyOperation and writes its result back as general number text, so each
+// intermediate value carries 15 significant digits. Failures are exceptions carrying the
+// user-facing text; messages the evaluation shows and survives go to a NoticeSink.
+// Nothing here touches Qt, globals or I/O.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "eval/errors.h"
+#include "eval/numbertext.h"
+
+namespace eval {
+
+// Receives the messages the evaluation shows and goes on after (division by zero, factorial
+// range) and the bracket check's refusals. The window shows them as modal boxes.
+struct NoticeSink {
+    virtual ~NoticeSink() = default;
+    virtual void notice(std::u16string_view text, std::u16string_view caption) = 0;
+};
+
+enum class OperationCode : unsigned {
+    opAdd = 1,
+    opSubtract = 2,
+    opMultiply = 3,
+    opDivide = 4,
+    opPower = 5,
+    opFactorial = 6,
+    opLog = 7,
+    opLn = 8,
+    opSin = 9,
+    opCos = 10,
+    opTan = 11,
+    opCot = 12,
+    opSec = 13,
+    opCsc = 14,
+    opArcSin = 15,
+    opArcCos = 16,
+    opArcTan = 17,
+    opArcCot = 18,
+    opArcSec = 19,
+    opArcCsc = 20,
+};
+
+inline constexpr std::u16string_view kCaptionNotice = u"注意";
+inline constexpr std::u16string_view kCaptionError = u"错误";
+inline constexpr std::u16string_view kDivisionByZeroNotice = u"注意：出现除数为0的情况！请检查算式！";
+inline constexpr std::u16string_view kFactorialNegativeNotice = u"阶乘不能是负数！";
+inline constexpr std::u16string_view kFactorialTooLargeNotice = u"阶乘不能超过20！";
+inline constexpr std::u16string_view kBracesMessage = u"算式中的大括号不匹配，请检查！";
+inline constexpr std::u16string_view kSquareBracketsMessage = u"算式中的中括号不匹配，请检查！";
+inline constexpr std::u16string_view kRoundBracketsMessage = u"算式中的小括号不匹配，请检查！";
+inline constexpr std::u16string_view kCalculationFailedMessage = u"算式不符合要求，请检查算式！";
+
+// One operation on a fragment such as "12+3", "-5-2", "2,8" or "30"; returns general number text.
+std::u16string ApplyOperation(std::u16string_view fragment, OperationCode code, NoticeSink& notices);
+// Codes outside 1..20 compute nothing and give "0".
+std::u16string ApplyOperation(std::u16string_view fragment, unsigned code, NoticeSink& notices);
+std::int64_t Factorial(std::int64_t n, NoticeSink& notices);
+double LogBase(double value, double base);
+
+// The value of a bracket-free text.
+double EvaluatePlain(std::u16string_view text, NoticeSink& notices);
+
+// The bracket stages: braces, then square, then round brackets, then the plain rest.
+double CalculateExpression(std::u16string_view normalised, NoticeSink& notices);
+std::u16string ReduceBrackets(std::u16string_view text, NoticeSink& notices);
+std::u16string ReduceParentheses(std::u16string_view text, NoticeSink& notices);
+
+// Full-width signs to ASCII; grouping commas dropped unless the text holds "log".
+std::u16string NormalizeOperators(std::u16string_view text);
+// False (after one notice naming the first unbalanced kind) when bracket counts differ.
+bool CheckBracketPairs(std::u16string_view text, NoticeSink& notices);
+// The message naming the first unbalanced kind (braces, square, round), or empty.
+std::u16string_view UnbalancedBracketsMessage(std::u16string_view text);
+
+enum class CalculationStatus {
+    Ok,       // value and result are set
+    Brackets, // the bracket check refused; message holds its text (already sent as a notice)
+    Error,    // evaluation or formatting failed; message is the calculation failure text
+};
+
+struct Calculation {
+    CalculationStatus status = CalculationStatus::Error;
+    std::u16string expression; // the text with one trailing "=" removed, as typed
+    bool hasValue = false;     // the evaluation gave a value (it may still fail to format)
+    double value = 0.0;
+    std::u16string result;     // the display text with the precision in force
+    std::u16string message;    // the bracket message or kCalculationFailedMessage
+    std::u16string detail;     // the text of the failure that ended the evaluation
+};
+
+// The calculation command without its window: an empty text gives status Error with an empty
+// message and no notice (nothing to report). A negative precision fails as a format error.
+Calculation RunCalculation(std::u16string_view typed, int precision, NoticeSink& notices);
+
+} // namespace eval

@@ -1,0 +1,248 @@
+// The only place where the engine does arithmetic: one operation on one fragment of text.
+#include "eval/evaluator.h"
+#include "eval/scan.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace eval {
+
+namespace {
+
+using detail::findOperatorSign;
+
+constexpr long double kHalfPi = 1.570796326794896619231321691639751442L;
+constexpr long double kReciprocalZero = 1e-16L;
+
+struct Split {
+    std::u16string_view left;
+    std::u16string_view right;
+};
+
+// Cuts at the first operator sign; without one the left text is empty and the right is all.
+Split splitAt(std::u16string_view text, std::size_t pos) {
+    if (pos == std::u16string_view::npos)
+        return {std::u16string_view(), text};
+    return {text.substr(0, pos), text.substr(pos + 1)};
+}
+
+Split splitAtSign(std::u16string_view text, char16_t sign) { return splitAt(text, findOperatorSign(text, sign)); }
+
+// Rounds an extended result to the double it is stored as. The operands are always finite,
+// so a NaN here comes from an invalid operation and an infinity from an overflow.
+double store(long double x) {
+    if (std::isnan(x))
+        ThrowInvalidOperation();
+    if (std::isinf(x))
+        ThrowOverflow();
+    const double d = static_cast<double>(x);
+    if (std::isinf(d))
+        ThrowOverflow();
+    return d;
+}
+
+long double checkedProduct(long double a, long double b) {
+    const long double r = a * b;
+    if (std::isinf(r))
+        ThrowOverflow();
+    return r;
+}
+
+long double reciprocal(long double x) {
+    if (x == 0)
+        ThrowDivisionByZero();
+    return 1.0L / x;
+}
+
+long double naturalLog(long double x) {
+    if (x == 0)
+        ThrowDivisionByZero();
+    if (x < 0)
+        ThrowInvalidOperation();
+    return logl(x);
+}
+
+long double squareRoot(long double x) {
+    if (x < 0)
+        ThrowInvalidOperation();
+    return sqrtl(x);
+}
+
+long double arcSin(long double x) { return atan2l(x, squareRoot(1.0L - x * x)); }
+long double arcCos(long double x) { return atan2l(squareRoot((1.0L + x) * (1.0L - x)), x); }
+
+// Square-and-multiply over the bits of the exponent; the base is squared only while bits remain.
+long double wholePower(long double base, std::uint32_t n) {
+    long double result = 1.0L;
+    long double x = base;
+    while (n != 0) {
+        if (n & 1u)
+            result = checkedProduct(result, x);
+        n >>= 1;
+        if (n != 0)
+            x = checkedProduct(x, x);
+    }
+    return result;
+}
+
+long double power(long double a, long double b) {
+    if (std::fabs(b) <= 2147483647.0L && b == std::truncl(b)) {
+        const long double p = wholePower(a, static_cast<std::uint32_t>(std::fabs(b)));
+        return b < 0 ? reciprocal(p) : p;
+    }
+    if (a == 0)
+        return 0.0L;
+    if (a < 0)
+        ThrowInvalidOperation();
+    const long double r = exp2l(b * log2l(a));
+    if (std::isinf(r))
+        ThrowOverflow();
+    return r;
+}
+
+std::u16string infinity() { return FormatGeneral(HUGE_VAL); }
+
+} // namespace
+
+std::int64_t Factorial(std::int64_t n, NoticeSink& notices) {
+    if (n < 0) {
+        notices.notice(kFactorialNegativeNotice, kCaptionError);
+        return 0;
+    }
+    if (n > 20) {
+        notices.notice(kFactorialTooLargeNotice, kCaptionError);
+        return 0;
+    }
+    std::int64_t r = 1;
+    for (std::int64_t k = 2; k <= n; ++k)
+        r *= k;
+    return r;
+}
+
+double LogBase(double value, double base) {
+    const long double numerator = naturalLog(value);
+    const long double denominator = naturalLog(base);
+    if (denominator == 0) {
+        if (numerator == 0)
+            ThrowInvalidOperation(); // 0 / 0
+        ThrowDivisionByZero();
+    }
+    return store(numerator / denominator);
+}
+
+std::u16string ApplyOperation(std::u16string_view fragment, unsigned code, NoticeSink& notices) {
+    if (code < 1 || code > 20)
+        return u"0";
+    return ApplyOperation(fragment, static_cast<OperationCode>(code), notices);
+}
+
+std::u16string ApplyOperation(std::u16string_view fragment, OperationCode code, NoticeSink& notices) {
+    using enum OperationCode;
+    long double r = 0;
+    switch (code) {
+    case opAdd: {
+        const Split s = splitAtSign(fragment, u'+');
+        const long double a = ReadNumber(s.left);
+        r = a + ReadNumber(s.right);
+        break;
+    }
+    case opSubtract: {
+        Split s;
+        std::u16string left;
+        if (!fragment.empty() && fragment[0] == u'-') {
+            // A negative left operand: its own sign is not the operator.
+            s = splitAtSign(fragment.substr(1), u'-');
+            left = u"-" + std::u16string(s.left);
+            s.left = left;
+        } else {
+            s = splitAtSign(fragment, u'-');
+        }
+        const long double a = ReadNumber(s.left);
+        r = a - ReadNumber(s.right);
+        break;
+    }
+    case opMultiply: {
+        const Split s = splitAt(fragment, fragment.find(u'*'));
+        const long double a = ReadNumber(s.left);
+        r = a * ReadNumber(s.right);
+        break;
+    }
+    case opDivide: {
+        const Split s = splitAt(fragment, fragment.find(u'/'));
+        const long double b = ReadNumber(s.right);
+        if (b == 0) {
+            notices.notice(kDivisionByZeroNotice, kCaptionNotice);
+            return u"0";
+        }
+        r = ReadNumber(s.left) / b;
+        break;
+    }
+    case opPower: {
+        const Split s = splitAt(fragment, fragment.find(u'^'));
+        const long double a = ReadNumber(s.left);
+        r = power(a, ReadNumber(s.right));
+        break;
+    }
+    case opFactorial:
+        r = static_cast<long double>(Factorial(ReadInteger(fragment), notices));
+        break;
+    case opLog: {
+        const Split s = splitAt(fragment, fragment.find(u','));
+        const double value = store(ReadNumber(s.right));
+        const double base = store(ReadNumber(s.left));
+        return FormatGeneral(LogBase(value, base));
+    }
+    case opLn:
+        r = naturalLog(ReadNumber(fragment));
+        break;
+    case opSin:
+        r = sinl(ReadNumber(fragment));
+        break;
+    case opCos:
+        r = cosl(ReadNumber(fragment));
+        break;
+    case opTan:
+        r = tanl(ReadNumber(fragment));
+        break;
+    case opCot:
+        r = reciprocal(tanl(ReadNumber(fragment)));
+        break;
+    case opSec:
+        r = reciprocal(cosl(ReadNumber(fragment)));
+        break;
+    case opCsc:
+        r = reciprocal(sinl(ReadNumber(fragment)));
+        break;
+    case opArcSin:
+        r = arcSin(ReadNumber(fragment));
+        break;
+    case opArcCos:
+        r = arcCos(ReadNumber(fragment));
+        break;
+    case opArcTan:
+        r = atanl(ReadNumber(fragment));
+        break;
+    case opArcCot: {
+        const long double x = ReadNumber(fragment);
+        r = std::fabs(x) <= kReciprocalZero ? kHalfPi : atanl(1.0L / x);
+        break;
+    }
+    case opArcSec: {
+        const long double x = ReadNumber(fragment);
+        if (std::fabs(x) <= kReciprocalZero)
+            return infinity();
+        r = arcCos(1.0L / x);
+        break;
+    }
+    case opArcCsc: {
+        const long double x = ReadNumber(fragment);
+        if (std::fabs(x) <= kReciprocalZero)
+            return infinity();
+        r = arcSin(1.0L / x);
+        break;
+    }
+    }
+    return FormatGeneral(store(r));
+}
+
+} // namespace eval

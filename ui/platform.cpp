@@ -1,0 +1,78 @@
+#include "ui/platform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+
+namespace {
+
+QMessageBox::Icon toQt(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Warning:
+        break;
+    }
+    return QMessageBox::Warning;
+}
+
+class QtMessageBoxes final : public MessageBoxes {
+public:
+    void show(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon) override {
+        QMessageBox box(toQt(icon), caption, text, QMessageBox::Ok, owner);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    }
+    bool askYesNo(QWidget* owner, const QString& text, const QString& caption) override {
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, owner);
+        QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+        return box.clickedButton() == yes;
+    }
+};
+
+class QtFileDialogs final : public FileDialogs {
+public:
+    QString openFile(QWidget* owner, const QString& title, const QString& filter) override {
+        return QFileDialog::getOpenFileName(owner, title, QString(), filter);
+    }
+    QString saveFile(QWidget* owner, const QString& title, const QString& filter) override {
+        return QFileDialog::getSaveFileName(owner, title, QString(), filter);
+    }
+};
+
+class QtClipboard final : public Clipboard {
+public:
+    void setText(const QString& text) override { QApplication::clipboard()->setText(text); }
+};
+
+class QtUrlOpener final : public UrlOpener {
+public:
+    void open(const QUrl& url) override { QDesktopServices::openUrl(url); }
+};
+
+} // namespace
+
+struct QtPlatform {
+    QtMessageBoxes messages;
+    QtFileDialogs files;
+    QtClipboard clipboard;
+    QtUrlOpener urls;
+};
+
+std::unique_ptr<QtPlatform> MakeQtPlatform() { return std::make_unique<QtPlatform>(); }
+
+Platform PlatformOf(QtPlatform& qt) { return Platform{qt.messages, qt.files, qt.clipboard, qt.urls}; }
+
+} // namespace ui

@@ -1,0 +1,56 @@
+#pragma once
+// The few places where the windows meet the desktop: message boxes, file dialogs, the
+// clipboard and the URL opener. Windows receive them at construction; the program passes the
+// Qt implementations (MakeQtPlatform), tests pass recording fakes so nothing waits on a modal box.
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QWidget;
+
+namespace ui {
+
+enum class MessageIcon { Warning, Information, Error };
+
+struct MessageBoxes {
+    virtual ~MessageBoxes() = default;
+    // A modal box owned by `owner` with one OK button.
+    virtual void show(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon) = 0;
+    // A modal question owned by `owner` with the buttons 是 and 否; true for 是.
+    virtual bool askYesNo(QWidget* owner, const QString& text, const QString& caption) = 0;
+};
+
+struct FileDialogs {
+    virtual ~FileDialogs() = default;
+    // Empty when the user cancels.
+    virtual QString openFile(QWidget* owner, const QString& title, const QString& filter) = 0;
+    // The save dialog confirms replacing the file name it shows.
+    virtual QString saveFile(QWidget* owner, const QString& title, const QString& filter) = 0;
+};
+
+struct Clipboard {
+    virtual ~Clipboard() = default;
+    virtual void setText(const QString& text) = 0;
+};
+
+struct UrlOpener {
+    virtual ~UrlOpener() = default;
+    // Hands the address to the desktop's default handler; the outcome is not examined.
+    virtual void open(const QUrl& url) = 0;
+};
+
+struct Platform {
+    MessageBoxes& messages;
+    FileDialogs& files;
+    Clipboard& clipboard;
+    UrlOpener& urls;
+};
+
+// The real desktop implementations; the returned object owns them.
+struct QtPlatform;
+std::unique_ptr<QtPlatform> MakeQtPlatform();
+Platform PlatformOf(QtPlatform& qt);
+
+} // namespace ui
