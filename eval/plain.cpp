@@ -1,20 +1,20 @@
 // The plain evaluator: rewrites a bracket-free text one operation at a time until a single
-// number is left. Each cycle searches the whole text again from its first character.
+// number is left. Each cycle looks for the first applicable rule from the text's first character.
 #include "eval/rules.h"
 #include "eval/scan.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 namespace eval {
-
-namespace rules {
 
 namespace {
 
 using detail::inNumber;
 using detail::isDigit;
 using detail::isExponentSign;
+using rules::Splice;
 constexpr auto npos = std::u16string_view::npos;
 
 struct FunctionName {
@@ -38,14 +38,12 @@ constexpr std::array<FunctionName, 12> kFunctionNames{{
     {u"arccsc", OperationCode::opArcCsc, false},
 }};
 
-std::u16string splice(std::u16string_view text, std::size_t from, std::size_t to, std::u16string_view value) {
-    std::u16string out;
-    out.reserve(text.size() - (to - from) + value.size());
-    out.append(text.substr(0, from));
-    out.append(value);
-    out.append(text.substr(to));
-    return out;
-}
+// The signs whose first occurrence decides a rule. A step never writes one of them back (a
+// number text holds none), so the first occurrence can only move right.
+constexpr std::array<char16_t, 4> kTracked{u'!', u'^', u'*', u'/'};
+
+bool isNameLetter(char16_t c) { return c == u'l' || c == u's' || c == u'c' || c == u't'; }
+bool isSignPair(char16_t a, char16_t b) { return (a == u'-' || a == u'+') && b == u'-'; }
 
 // End of a number that starts at `from`: the first position that is not part of it.
 std::size_t numberEnd(std::u16string_view text, std::size_t from) {
@@ -55,11 +53,139 @@ std::size_t numberEnd(std::u16string_view text, std::size_t from) {
     return e;
 }
 
-bool mayHoldName(std::u16string_view text) {
-    return text.find_first_of(u"lsct") != npos;
+// The working text of one evaluation. It keeps what every cycle asks (is there a "!", where is
+// the first "*"; is there anything to fold) up to date across splices, so a cycle costs about
+// the size of its fragment rather than the length of the text. Splices near the start move the
+// short prefix instead of the long rest.
+class WorkingText {
+public:
+    explicit WorkingText(std::u16string_view text) { reset(std::u16string(text)); }
+
+    std::u16string_view view() const { return std::u16string_view(m_buf).substr(m_begin); }
+    std::size_t size() const { return m_buf.size() - m_begin; }
+
+    bool mayHoldName() const { return m_letters > 0; }
+
+    // The first occurrence of a tracked sign, or npos.
+    std::size_t first(char16_t sign) {
+        const std::size_t k = slot(sign);
+        if (m_count[k] == 0)
+            return npos;
+        const std::size_t at = view().find(sign, m_hint[k]);
+        m_hint[k] = at == npos ? size() : at;
+        return at;
+    }
+
+    // The sign folding of a cycle; nothing to do unless a "--" or "+-" stands in the text.
+    void fold() {
+        if (m_pairs > 0)
+            reset(rules::FoldSigns(view()));
+    }
+
+    void apply(const Splice& s) {
+        const std::size_t removed = s.to - s.from;
+        const std::size_t added = s.value.size();
+        const std::size_t pairsFrom = s.from == 0 ? 0 : s.from - 1;
+        countChars(s.from, s.to, -1);
+        countPairs(pairsFrom, s.to, -1);
+        if (s.from < size() - s.to && m_begin + removed >= added) {
+            // Move the prefix into place; the rest of the text stays where it is.
+            const std::size_t newBegin = m_begin + removed - added;
+            std::char_traits<char16_t>::move(m_buf.data() + newBegin, m_buf.data() + m_begin, s.from);
+            m_begin = newBegin;
+            std::char_traits<char16_t>::copy(m_buf.data() + m_begin + s.from, s.value.data(), added);
+        } else {
+            m_buf.replace(m_begin + s.from, removed, s.value);
+        }
+        countChars(s.from, s.from + added, +1);
+        countPairs(pairsFrom, s.from + added, +1);
+        for (std::size_t& h : m_hint) {
+            if (h >= s.to)
+                h = h - removed + added;
+            else if (h > s.from)
+                h = s.from;
+        }
+    }
+
+private:
+    static std::size_t slot(char16_t sign) {
+        return static_cast<std::size_t>(std::find(kTracked.begin(), kTracked.end(), sign) - kTracked.begin());
+    }
+
+    void reset(std::u16string text) {
+        // A little room in front lets steps at the start grow their result without moving the rest.
+        constexpr std::size_t kFrontRoom = 64;
+        m_buf.assign(kFrontRoom, u' ');
+        m_buf += text;
+        m_begin = kFrontRoom;
+        m_count.fill(0);
+        m_hint.fill(0);
+        m_letters = 0;
+        m_pairs = 0;
+        countChars(0, size(), +1);
+        countPairs(0, size(), +1);
+    }
+
+    void countChars(std::size_t from, std::size_t to, int delta) {
+        const std::u16string_view t = view();
+        for (std::size_t i = from; i < to; ++i) {
+            if (const std::size_t k = slot(t[i]); k < kTracked.size())
+                m_count[k] += static_cast<std::size_t>(delta);
+            if (isNameLetter(t[i]))
+                m_letters += static_cast<std::size_t>(delta);
+        }
+    }
+
+    // The "--" and "+-" pairs whose first character lies in [from, to).
+    void countPairs(std::size_t from, std::size_t to, int delta) {
+        const std::u16string_view t = view();
+        for (std::size_t i = from; i < to && i + 1 < t.size(); ++i)
+            if (isSignPair(t[i], t[i + 1]))
+                m_pairs += static_cast<std::size_t>(delta);
+    }
+
+    std::u16string m_buf;
+    std::size_t m_begin = 0;
+    std::array<std::size_t, kTracked.size()> m_count{};
+    std::array<std::size_t, kTracked.size()> m_hint{};
+    std::size_t m_letters = 0;
+    std::size_t m_pairs = 0;
+};
+
+// The rule order of one cycle on a folded text; nothing when the text is a plain number.
+std::optional<Splice> nextStep(WorkingText& work, NoticeSink& notices) {
+    const std::u16string_view text = work.view();
+    const std::size_t bang = work.first(u'!');
+    const std::size_t caret = work.first(u'^');
+    const std::size_t product = std::min(work.first(u'*'), work.first(u'/'));
+    if (bang == npos && caret == npos && product == npos && rules::IsPlainNumber(text))
+        return std::nullopt;
+    if (bang != npos)
+        return rules::ApplyFactorialRule(text, notices);
+    if (work.mayHoldName()) {
+        if (const std::size_t h = text.find(u"log"); h != npos)
+            return rules::ApplyLogRule(text, h, notices);
+        if (const std::size_t h = text.find(u"ln"); h != npos)
+            return rules::ApplyFunctionRule(text, h, 2, OperationCode::opLn, notices);
+        for (const FunctionName& f : kFunctionNames) {
+            const std::size_t h = text.find(f.name);
+            if (h == npos || (f.shortName && h > 0 && text[h - 1] == u'c'))
+                continue;
+            return rules::ApplyFunctionRule(text, h, f.name.size(), f.code, notices);
+        }
+    }
+    if (caret != npos)
+        return rules::ApplyBinaryRule(text, caret, OperationCode::opPower, notices);
+    if (product != npos)
+        return rules::ApplyBinaryRule(text, product,
+                                      text[product] == u'*' ? OperationCode::opMultiply : OperationCode::opDivide,
+                                      notices);
+    return rules::ApplySumRule(text, notices);
 }
 
 } // namespace
+
+namespace rules {
 
 std::u16string FoldSigns(std::u16string_view text) {
     // Replacing the first "--" again and again equals one pass from the left, because the "+"
@@ -75,7 +201,8 @@ std::u16string FoldSigns(std::u16string_view text) {
         }
     }
     // "+-" -> "-" repeated: each "-" swallows every "+" right before it, including one that
-    // only comes to stand there because an earlier fold removed what was between.
+    // only comes to stand there because an earlier fold removed what was between. A "--" made
+    // here stays for the next cycle.
     std::u16string out;
     out.reserve(once.size());
     for (char16_t c : once) {
@@ -106,7 +233,7 @@ bool IsPlainNumber(std::u16string_view text) {
             break;
         }
     }
-    if (mayHoldName(text)) {
+    if (std::any_of(text.begin(), text.end(), isNameLetter)) {
         for (std::u16string_view name : {u"log", u"ln", u"sin", u"cos", u"tan", u"cot", u"sec", u"csc"})
             if (text.find(name) != npos)
                 return false;
@@ -114,7 +241,7 @@ bool IsPlainNumber(std::u16string_view text) {
     return true;
 }
 
-std::u16string ApplyFactorialRule(std::u16string_view text, NoticeSink& notices) {
+Splice ApplyFactorialRule(std::u16string_view text, NoticeSink& notices) {
     const std::size_t p = text.find(u'!');
     // Only digits count: the operand is the run of digits before "!", or everything from the
     // start when that run reaches the first character (so a leading "-" makes it negative).
@@ -122,13 +249,12 @@ std::u16string ApplyFactorialRule(std::u16string_view text, NoticeSink& notices)
     while (i > 0 && isDigit(text[static_cast<std::size_t>(i)]))
         --i;
     const std::size_t start = i == 0 ? 0 : static_cast<std::size_t>(i + 1);
-    const std::u16string r = ApplyOperation(text.substr(start, p - start), OperationCode::opFactorial, notices);
-    return splice(text, start, p + 1, r);
+    return {start, p + 1, ApplyOperation(text.substr(start, p - start), OperationCode::opFactorial, notices)};
 }
 
-std::u16string ApplyLogRule(std::u16string_view text, NoticeSink& notices) {
-    const std::size_t h = text.find(u"log");
-    const std::size_t a = h + 3;
+Splice ApplyLogRule(std::u16string_view text, std::size_t at, NoticeSink& notices) {
+    const std::size_t a = at + 3;
+    // Everything up to the first comma is the base; after it commas and number characters go on.
     const std::size_t comma = text.find(u',', a);
     std::size_t e = text.size();
     if (comma != npos) {
@@ -136,20 +262,18 @@ std::u16string ApplyLogRule(std::u16string_view text, NoticeSink& notices) {
         while (e < text.size() && (text[e] == u',' || inNumber(text, e)))
             ++e;
     }
-    const std::u16string r = ApplyOperation(text.substr(a, e - a), OperationCode::opLog, notices);
-    return splice(text, h, e, r);
+    return {at, e, ApplyOperation(text.substr(a, e - a), OperationCode::opLog, notices)};
 }
 
-std::u16string ApplyFunctionRule(std::u16string_view text, std::size_t at, std::size_t nameLength,
-                                 OperationCode code, NoticeSink& notices) {
+Splice ApplyFunctionRule(std::u16string_view text, std::size_t at, std::size_t nameLength, OperationCode code,
+                         NoticeSink& notices) {
     const std::size_t a = at + nameLength;
     // The first character after the name always belongs to the argument (a sign or a space).
     const std::size_t e = a < text.size() ? numberEnd(text, a + 1) : text.size();
-    const std::u16string r = ApplyOperation(text.substr(a, e - a), code, notices);
-    return splice(text, at, e, r);
+    return {at, e, ApplyOperation(text.substr(a, e - a), code, notices)};
 }
 
-std::u16string ApplyBinaryRule(std::u16string_view text, std::size_t at, OperationCode code, NoticeSink& notices) {
+Splice ApplyBinaryRule(std::u16string_view text, std::size_t at, OperationCode code, NoticeSink& notices) {
     std::ptrdiff_t i = static_cast<std::ptrdiff_t>(at) - 1;
     while (i > 0 && inNumber(text, static_cast<std::size_t>(i)))
         --i;
@@ -157,61 +281,43 @@ std::u16string ApplyBinaryRule(std::u16string_view text, std::size_t at, Operati
     const std::size_t start = i <= 0 ? 0 : static_cast<std::size_t>(i + 1);
     // The character right after the sign always belongs to the right operand ("2^-1", "2*-3").
     const std::size_t e = at + 1 < text.size() ? numberEnd(text, at + 2) : text.size();
-    const std::u16string r = ApplyOperation(text.substr(start, e - start), code, notices);
-    return splice(text, start, e, r);
+    return {start, e, ApplyOperation(text.substr(start, e - start), code, notices)};
 }
 
-std::u16string ApplySumRule(std::u16string_view text, NoticeSink& notices) {
+Splice ApplySumRule(std::u16string_view text, NoticeSink& notices) {
     const std::size_t i = numberEnd(text, !text.empty() && text[0] == u'-' ? 1 : 0);
     if (i >= text.size() || (text[i] != u'+' && text[i] != u'-'))
         throw ConversionError(u"'" + std::u16string(text) + u"' is not a valid floating point value");
     const OperationCode code = text[i] == u'+' ? OperationCode::opAdd : OperationCode::opSubtract;
     // Unlike "^", "*" and "/", a sign right after "+" or "-" ends the right operand at once.
     const std::size_t j = numberEnd(text, i + 1);
-    const std::u16string r = ApplyOperation(text.substr(0, j), code, notices);
-    return splice(text, 0, j, r);
+    return {0, j, ApplyOperation(text.substr(0, j), code, notices)};
 }
 
-std::optional<std::u16string> RewriteOnce(std::u16string_view text, NoticeSink& notices) {
-    if (IsPlainNumber(text))
+std::optional<std::u16string> RewriteOnce(std::u16string_view folded, NoticeSink& notices) {
+    WorkingText work(folded);
+    const std::optional<Splice> step = nextStep(work, notices);
+    if (!step)
         return std::nullopt;
-    if (text.find(u'!') != npos)
-        return ApplyFactorialRule(text, notices);
-    if (mayHoldName(text)) {
-        if (text.find(u"log") != npos)
-            return ApplyLogRule(text, notices);
-        if (const std::size_t h = text.find(u"ln"); h != npos)
-            return ApplyFunctionRule(text, h, 2, OperationCode::opLn, notices);
-        for (const FunctionName& f : kFunctionNames) {
-            const std::size_t h = text.find(f.name);
-            if (h == npos || (f.shortName && h > 0 && text[h - 1] == u'c'))
-                continue;
-            return ApplyFunctionRule(text, h, f.name.size(), f.code, notices);
-        }
-    }
-    if (const std::size_t p = text.find(u'^'); p != npos)
-        return ApplyBinaryRule(text, p, OperationCode::opPower, notices);
-    if (const std::size_t p = text.find_first_of(u"*/"); p != npos)
-        return ApplyBinaryRule(text, p, text[p] == u'*' ? OperationCode::opMultiply : OperationCode::opDivide,
-                               notices);
-    return ApplySumRule(text, notices);
+    work.apply(*step);
+    return std::u16string(work.view());
 }
 
 } // namespace rules
 
 double EvaluatePlain(std::u16string_view text, NoticeSink& notices) {
     // A loop, not one call per step: a long expression must not exhaust the stack.
-    std::u16string current(text);
+    WorkingText work(text);
     for (;;) {
-        current = rules::FoldSigns(current);
-        std::optional<std::u16string> next = rules::RewriteOnce(current, notices);
-        if (!next) {
-            const double value = static_cast<double>(ReadNumber(current));
+        work.fold();
+        const std::optional<Splice> step = nextStep(work, notices);
+        if (!step) {
+            const double value = static_cast<double>(ReadNumber(work.view()));
             if (std::isinf(value))
                 ThrowOverflow();
             return value;
         }
-        current = std::move(*next);
+        work.apply(*step);
     }
 }
 

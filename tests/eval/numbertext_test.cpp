@@ -1,0 +1,185 @@
+#include "eval/numbertext.h"
+#include "eval/errors.h"
+#include "recordingsink.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+using namespace eval;
+using evaltest::u16;
+using evaltest::u8;
+
+namespace {
+
+struct ReadRow {
+    const char* name;
+    const char* text;
+    long double value;
+};
+
+TEST(NumberTextRead, AcceptedForms) {
+    const ReadRow rows[] = {
+        {"plain", "7", 7},
+        {"spaces around", "  7  ", 7},
+        {"sign minus", "-2.5", -2.5L},
+        {"sign plus", "+3", 3},
+        {"lone point is zero", ".", 0},
+        {"point first", ".5", 0.5L},
+        {"point last", "5.", 5},
+        {"exponent", "2E3", 2000},
+        {"lower e", "2e3", 2000},
+        {"exponent sign", "2.5E-3", 0.0025L},
+        {"exponent plus", "1E+3", 1000},
+        {"E without digits is exponent 0", "1E", 1},
+        {"E500 is read (extended range)", "1E500", 1e500L},
+        {"leading zeros in exponent", "1E0500", 1e500L},
+        {"tiny stays extended", "1E-499", 1e-499L},
+    };
+    for (const ReadRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(ReadNumber(u16(r.text)), r.value);
+    }
+}
+
+TEST(NumberTextRead, RejectedFormsNameTheWholeText) {
+    const char* rows[] = {"", " ", "-", "E5", "1.2.3", "1,000", "\t1", "1\t", "INF", "NAN", "0x10", "1E5000",
+                          "1 2", "１", "--1", "1e5e", "99E4999", "1E-5000"};
+    for (const char* text : rows) {
+        SCOPED_TRACE(text);
+        try {
+            ReadNumber(u16(text));
+            ADD_FAILURE() << "read";
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(u8(e.text()), std::string("'") + text + "' is not a valid floating point value");
+        }
+    }
+}
+
+TEST(NumberTextRead, IsExtendedPrecision) {
+    // 0.1 in extended differs from 0.1 in double: operands keep their 64-bit mantissa.
+    EXPECT_NE(ReadNumber(u"0.1"), static_cast<long double>(0.1));
+    EXPECT_EQ(ReadNumber(u"0.1"), 0.1L);
+}
+
+TEST(NumberTextInteger, Forms) {
+    const struct {
+        const char* text;
+        std::int32_t value;
+    } rows[] = {{"5", 5},       {"  -12", -12},        {"+7", 7},        {"$1F", 31},
+                {"x10", 16},    {"X10", 16},           {"0x5", 5},       {"0X1a", 26},
+                {"-$10", -16},  {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(ReadInteger(u16(r.text)), r.value);
+    }
+    for (const char* bad : {"", "2.5", "2147483648", "-2147483649", "5 ", "abc", "0x", "$", "1e3", "$80000000"}) {
+        SCOPED_TRACE(bad);
+        try {
+            ReadInteger(u16(bad));
+            ADD_FAILURE() << "read";
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(u8(e.text()), std::string("''") + bad + "'' is not a valid integer value");
+        }
+    }
+}
+
+struct GeneralRow {
+    const char* name;
+    double value;
+    const char* text;
+};
+
+TEST(NumberTextGeneral, FifteenDigits) {
+    const GeneralRow rows[] = {
+        {"zero", 0.0, "0"},
+        {"negative zero", -0.0, "0"},
+        {"integer", 100, "100"},
+        {"fraction", 123.456, "123.456"},
+        {"third", 1.0 / 3, "0.333333333333333"},
+        {"two thirds rounds up", 2.0 / 3, "0.666666666666667"},
+        {"half", 0.5, "0.5"},
+        {"smallest fixed", 0.0001, "0.0001"},
+        {"below fixed", 0.00001, "1E-5"},
+        {"small exponent form", 1.5e-10, "1.5E-10"},
+        {"largest fixed", 999999999999999.0, "999999999999999"},
+        {"ten to fifteen", 1e15, "1E15"},
+        {"rounded into exponent", 9999999999999999.0, "1E16"},
+        {"long exponent form", 1234567890123456.0, "1.23456789012346E15"},
+        {"twenty factorial", 2432902008176640000.0, "2.43290200817664E18"},
+        {"negative", -0.988031624092862, "-0.988031624092862"},
+        {"sqrt two", 1.4142135623730951, "1.4142135623731"},
+        {"tie rounds away from zero, not to even", 1234567890123465.0, "1.23456789012347E15"},
+        {"rounding up to next power", 0.99999999999999994, "1"},
+        {"max double", 1.7976931348623157e308, "1.79769313486232E308"},
+        {"subnormal", 5e-324, "4.94065645841247E-324"},
+        {"infinity", HUGE_VAL, "INF"},
+        {"negative infinity", -HUGE_VAL, "-INF"},
+        {"nan", std::numeric_limits<double>::quiet_NaN(), "NAN"},
+    };
+    for (const GeneralRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(u8(FormatGeneral(r.value)), r.text);
+    }
+}
+
+struct DisplayRow {
+    const char* name;
+    double value;
+    int decimals;
+    const char* text;
+};
+
+TEST(NumberTextDisplay, Decimals) {
+    const DisplayRow rows[] = {
+        {"half up", 2.5, 0, "3"},
+        {"half away from zero", -2.5, 0, "-3"},
+        {"binary tie rounds away", 0.125, 2, "0.13"},
+        {"negative rounds to zero has no sign", -0.001, 2, "0.00"},
+        {"two decimals", 19.2619683759071, 2, "19.26"},
+        {"zero", 0.0, 2, "0.00"},
+        {"zero no decimals", 0.0, 0, "0"},
+        {"integer", 6, 0, "6"},
+        {"carry into integer", 9.996, 2, "10.00"},
+        {"carry from below one", 0.5, 0, "1"},
+        {"small rounds to zero", 0.04, 0, "0"},
+        {"ten decimals", 1.0 / 3, 10, "0.3333333333"},
+        {"eighteen significant digits then zeros", 0.1, 18, "0.100000000000000006"},
+        {"beyond 18 digits shows zeros", 123456789.123456789, 12, "123456789.123456791000"},
+        {"above 18 decimals shows 2", 1.0 / 3, 19, "0.33"},
+        {"large fixed", 123456789012345678.0, 2, "123456789012345680.00"},
+        {"ten to eighteen is exponent", 1e18, 2, "1E18"},
+        {"exponent padded for 3", 1e20, 3, "1E020"},
+        {"exponent padded for 4", 1e20, 4, "1E0020"},
+        {"exponent not padded for 5", 1e20, 5, "1E20"},
+        {"exponent 18 digits", 2432902008176640000.0 * 1.5, 2, "3.64935301226496E18"},
+        {"negative exponent form", -1e20, 2, "-1E20"},
+    };
+    for (const DisplayRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(u8(FormatDisplay(r.value, r.decimals)), r.text);
+    }
+}
+
+TEST(NumberTextDisplay, NegativeDecimalsIsFormatError) {
+    try {
+        FormatDisplay(1, -3);
+        ADD_FAILURE() << "formatted";
+    } catch (const FormatError& e) {
+        EXPECT_EQ(u8(e.text()), "Format '%.-' invalid or incompatible with argument");
+    }
+}
+
+// Run by CTest a second time under de_DE.UTF-8; setlocale makes it bite inside this process.
+TEST(LocaleIndependence, CommaLocaleChangesNothing) {
+    const char* old = std::setlocale(LC_ALL, "");
+    EXPECT_EQ(ReadNumber(u"2.5"), 2.5L);
+    EXPECT_THROW(ReadNumber(u"2,5"), ConversionError);
+    EXPECT_EQ(u8(FormatGeneral(2.5)), "2.5");
+    EXPECT_EQ(u8(FormatDisplay(1234.5, 2)), "1234.50");
+    std::setlocale(LC_ALL, old ? old : "C");
+}
+
+} // namespace
