@@ -71,7 +71,9 @@ struct QtPlatform {
     QtUrlOpener urls;
 };
 
-std::unique_ptr<QtPlatform> MakeQtPlatform() { return std::make_unique<QtPlatform>(); }
+void QtPlatformDeleter::operator()(QtPlatform* qt) const noexcept { delete qt; }
+
+QtPlatformPtr MakeQtPlatform() { return QtPlatformPtr(new QtPlatform); }
 
 Platform PlatformOf(QtPlatform& qt) { return Platform{qt.messages, qt.files, qt.clipboard, qt.urls}; }
 

@@ -48,9 +48,14 @@ struct Platform {
     UrlOpener& urls;
 };
 
-// The real desktop implementations; the returned object owns them.
+// The real desktop implementations; the returned object owns them. The type stays opaque, so
+// the pointer carries a deleter defined where the type is complete.
 struct QtPlatform;
-std::unique_ptr<QtPlatform> MakeQtPlatform();
+struct QtPlatformDeleter {
+    void operator()(QtPlatform* qt) const noexcept;
+};
+using QtPlatformPtr = std::unique_ptr<QtPlatform, QtPlatformDeleter>;
+QtPlatformPtr MakeQtPlatform();
 Platform PlatformOf(QtPlatform& qt);
 
 } // namespace ui

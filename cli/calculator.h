@@ -1,0 +1,30 @@
+#pragma once
+// velmora-cli's calculator: each expression goes through the same calculation as the window's
+// Enter key, and its answer is one line (display text, general form or a JSON object).
+
+#include "cli/textcodec.h"
+
+#include <cstdio>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+enum ExitStatus { kAllSucceeded = 0, kSomeFailed = 1, kUsageOrInput = 2 };
+
+struct CalculatorOptions {
+    int precision = 2;
+    bool general = false;
+    bool json = false;
+    std::optional<std::string> file;        // an expression file instead of arguments or stdin
+    std::optional<Encoding> encoding;       // default: GBK for a file, UTF-8 for standard input
+    std::optional<std::string> resultsFile; // "expression=result" lines, CR LF, GBK
+    std::vector<std::string> expressions;   // UTF-8 arguments; none means read the input
+};
+
+// Runs the expressions (or the file, or `input` line by line) and returns the exit status.
+int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostream& out, std::ostream& err);
+
+} // namespace cli

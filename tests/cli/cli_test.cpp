@@ -1,0 +1,162 @@
+// End-to-end runs of velmora-cli: arguments, standard input, files, JSON, results, exit status.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("velmora-cli-test-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    CliRun run(const std::vector<std::string>& args, const std::string& input = "") {
+        const fs::path in = m_dir / "stdin", out = m_dir / "stdout", err = m_dir / "stderr";
+        std::ofstream(in, std::ios::binary) << input;
+        std::string cmd = quote(VELMORA_CLI);
+        for (const std::string& a : args)
+            cmd += " " + quote(a);
+        cmd += " <" + quote(in) + " >" + quote(out) + " 2>" + quote(err);
+        CliRun r;
+        const int raw = std::system(cmd.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(CliTest, ArgumentsOneLineEach) {
+    const CliRun r = run({"{[(1+2)*3]^2}/4+sin30", "-p", "0", "2*3"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "19\n6\n"); // the precision holds for every expression of the run
+    EXPECT_EQ(run({"{[(1+2)*3]^2}/4+sin30"}).out, "19.26\n");
+    EXPECT_EQ(run({"-p", "0", "2*3"}).out, "6\n");
+    EXPECT_EQ(run({"--general", "1/3*3"}).out, "0.999999999999999\n");
+    EXPECT_EQ(run({"-2^2", "--", "-cos0"}).out, "4.00\n-1.00\n");
+}
+
+TEST_F(CliTest, FailuresKeepOutputAligned) {
+    const CliRun r = run({"1+2", "1+", "(1+2", "1/0", "21!"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "3.00\n\n\n0.00\n0.00\n");
+    EXPECT_EQ(r.err,
+              "算式不符合要求，请检查算式！\n"
+              "算式中的小括号不匹配，请检查！\n"
+              "注意：出现除数为0的情况！请检查算式！\n"
+              "阶乘不能超过20！\n");
+}
+
+TEST_F(CliTest, UsageErrors) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-p", "19", "1"},
+                                                  {"-p", "-1", "1"},
+                                                  {"-p"},
+                                                  {"--bogus", "1"},
+                                                  {"--encoding", "latin1"},
+                                                  {"--file", "/nonexistent/velmora.txt"}}) {
+        const CliRun r = run(args);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_NE(r.err, "") << args[0];
+    }
+}
+
+TEST_F(CliTest, StandardInputLineByLine) {
+    const CliRun r = run({}, "1+2=\n\n3×4\r\n(1+2\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "3.00\n12.00\n\n");
+    EXPECT_EQ(r.err, "第4行：算式中的小括号不匹配，请检查！\n");
+}
+
+TEST_F(CliTest, GbkExpressionFile) {
+    const CliRun r = run({"--file", VELMORA_CLI_FIXTURES "/expressions-gbk.txt"});
+    // Lines: 1+2=, empty, 3×4 (GBK), (1+2, spaces, 1/0, "5\r6" (the lone CR dropped), then Ctrl+Z.
+    EXPECT_EQ(r.out, "3.00\n12.00\n\n\n0.00\n56.00\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "第4行：算式中的小括号不匹配，请检查！\n"
+              "第5行：算式不符合要求，请检查算式！\n"
+              "第6行：注意：出现除数为0的情况！请检查算式！\n");
+}
+
+TEST_F(CliTest, EncodingOverride) {
+    const fs::path file = m_dir / "utf8.txt";
+    std::ofstream(file, std::ios::binary) << "3×4\n";
+    EXPECT_EQ(run({"--file", file.string(), "--encoding", "utf-8"}).out, "12.00\n");
+    EXPECT_EQ(run({"--encoding", "gbk"}, "3\xa1\xc1" "4\n").out, "12.00\n");
+}
+
+TEST_F(CliTest, Json) {
+    const CliRun r = run({"--json", "1/0", "(1+2", "x"});
+    EXPECT_EQ(r.out,
+              "{\"expression\":\"1/0\",\"status\":\"ok\",\"result\":\"0.00\",\"value\":\"0\","
+              "\"notices\":[\"注意：出现除数为0的情况！请检查算式！\"],\"message\":null}\n"
+              "{\"expression\":\"(1+2\",\"status\":\"brackets\",\"result\":null,\"value\":null,"
+              "\"notices\":[],\"message\":\"算式中的小括号不匹配，请检查！\"}\n"
+              "{\"expression\":\"x\",\"status\":\"error\",\"result\":null,\"value\":null,"
+              "\"notices\":[],\"message\":\"算式不符合要求，请检查算式！\"}\n");
+}
+
+TEST_F(CliTest, ResultsFileIsGbkWithCrLfOldestFirst) {
+    const fs::path results = m_dir / "results.txt";
+    std::ofstream(results) << "old content";
+    const CliRun r = run({"--results", results.string(), "1=", "x", "3×4"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(slurp(results), "1=1.00\r\n3\xa1\xc1" "4=12.00\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 4) << "no temporary left";
+}
+
+TEST_F(CliTest, ResultsFileFailuresAreReported) {
+    for (const char* path : {"/dev/full", "/nonexistent-folder/results.txt"}) {
+        const CliRun r = run({"--results", path, "1"});
+        EXPECT_EQ(r.status, 2) << path;
+        EXPECT_EQ(r.out, "1.00\n") << path;
+        EXPECT_NE(r.err.find("无法写入结果文件"), std::string::npos) << path;
+    }
+}
+
+TEST_F(CliTest, ResultsFileThroughALinkReplacesTheTarget) {
+    const fs::path target = m_dir / "target.txt";
+    std::ofstream(target) << "old";
+    fs::create_symlink(target, m_dir / "link.txt");
+    EXPECT_EQ(run({"--results", (m_dir / "link.txt").string(), "2"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(m_dir / "link.txt"));
+    EXPECT_EQ(slurp(target), "2=2.00\r\n");
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#include "tools/baseconv/tform3.h"
+
+#include "tools/baseconv/baseconversion.h"
+#include "ui/platform.h"
+
+#include <QButtonGroup>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+struct RowLayout {
+    const char16_t* caption;
+    QRect radioPlace;
+    QRect editPlace;
+};
+
+// One row per entry of baseconv::kBases, in the same order.
+const std::array<RowLayout, 5> kRows = {{
+    {u"二进制：", {44, 16, 85, 17}, {132, 12, 193, 24}},
+    {u"八进制：", {44, 56, 85, 17}, {132, 52, 193, 24}},
+    {u"十进制：", {44, 96, 85, 17}, {132, 92, 193, 24}},
+    {u"十六进制：", {28, 136, 101, 17}, {132, 132, 193, 24}},
+    {u"三十二进制：", {12, 176, 117, 17}, {132, 172, 193, 24}},
+}};
+
+const QColor kBoxTextColor(0, 128, 128);
+
+std::size_t RowOfBase(int base) {
+    const auto it = std::find(baseconv::kBases.begin(), baseconv::kBases.end(), base);
+    return static_cast<std::size_t>(it - baseconv::kBases.begin());
+}
+
+} // namespace
+
+TForm3::TForm3(ui::MessageBoxes& messages, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      m_messages(messages) {
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("进制转换工具"));
+    setFixedSize(345, 269);
+    setModal(false);
+
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
+    font.setPixelSize(16);
+    font.setBold(true);
+    setFont(font);
+
+    QPalette windowPalette = palette();
+    windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::Button));
+    setPalette(windowPalette);
+    setAutoFillBackground(true);
+
+    auto* group = new QButtonGroup(this);
+    for (std::size_t row = 0; row < kRows.size(); ++row) {
+        auto* radio = new QRadioButton(QString::fromUtf16(kRows[row].caption), this);
+        radio->setObjectName(QStringLiteral("RadioButton%1").arg(row + 1));
+        radio->setGeometry(kRows[row].radioPlace);
+        group->addButton(radio);
+        m_radioButtons[row] = radio;
+
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QStringLiteral("Edit%1").arg(row + 1));
+        edit->setGeometry(kRows[row].editPlace);
+        // The boxes have no length limit; QLineEdit cuts at 32,767 characters by default.
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        QPalette editPalette = edit->palette();
+        editPalette.setColor(QPalette::Text, kBoxTextColor);
+        edit->setPalette(editPalette);
+        m_edits[row] = edit;
+    }
+    m_radioButtons[0]->setChecked(true);
+
+    m_button1 = new QPushButton(QStringLiteral("转换"), this);
+    m_button1->setObjectName(QStringLiteral("Button1"));
+    m_button1->setGeometry(40, 216, 117, 33);
+    m_button2 = new QPushButton(QStringLiteral("清空"), this);
+    m_button2->setObjectName(QStringLiteral("Button2"));
+    m_button2->setGeometry(188, 216, 117, 33);
+    // A dialog makes its first push button answer Enter; here Enter in a box must not convert.
+    for (QPushButton* button : {m_button1, m_button2}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    QWidget* previous = m_edits[0];
+    const auto chain = [&previous, this](QWidget* next) {
+        setTabOrder(previous, next);
+        previous = next;
+    };
+    for (std::size_t row = 1; row < m_edits.size(); ++row) {
+        chain(m_edits[row]);
+    }
+    chain(m_button1);
+    chain(m_button2);
+    for (QRadioButton* radio : m_radioButtons) {
+        chain(radio);
+    }
+
+    connect(m_button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+    connect(m_button2, &QPushButton::clicked, this, &TForm3::Button2Click);
+}
+
+void TForm3::Button1Click() {
+    const bool allEmpty = std::all_of(m_edits.begin(), m_edits.end(),
+                                      [](const QLineEdit* edit) { return edit->text().isEmpty(); });
+    if (allEmpty) {
+        return;
+    }
+    const auto checked = std::find_if(m_radioButtons.begin(), m_radioButtons.end(),
+                                      [](const QRadioButton* radio) { return radio->isChecked(); });
+    if (checked == m_radioButtons.end()) {
+        return;
+    }
+    const auto row = static_cast<std::size_t>(checked - m_radioButtons.begin());
+    const int base = baseconv::kBases[row];
+    const QString source = m_edits[row]->text();
+    if (source.isEmpty()) {
+        return;
+    }
+    const auto result = baseconv::ConvertBaseText(base, source.toStdU16String());
+    if (!result) {
+        const std::u16string_view message = baseconv::InvalidInputMessage(base);
+        m_messages.show(this, QString::fromUtf16(message.data(), static_cast<qsizetype>(message.size())),
+                        QStringLiteral("错误"), ui::MessageIcon::Warning);
+        return;
+    }
+    if (source.contains(u'.')) {
+        m_edits[row]->setText(QString::fromStdU16String(result->normalisedSource));
+    }
+    for (const baseconv::BaseText& target : result->targets) {
+        m_edits[RowOfBase(target.base)]->setText(QString::fromStdU16String(target.text));
+    }
+}
+
+void TForm3::Button2Click() {
+    for (QLineEdit* edit : m_edits) {
+        edit->clear();
+    }
+}
+
+void TForm3::showEvent(QShowEvent* event) {
+    // Centred on the screen at each opening, not over the main window.
+    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    QDialog::showEvent(event);
+}

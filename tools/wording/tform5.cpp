@@ -1,0 +1,84 @@
+#include "tools/wording/tform5.h"
+
+#include "tools/wording/wording.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+
+#include <limits>
+
+namespace {
+
+const QColor kBoxTextColor(128, 0, 0);
+
+QString ToUi(const std::u16string& text) {
+    return QString::fromStdU16String(text);
+}
+
+} // namespace
+
+TForm5::TForm5(std::function<QString()> resultText, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_resultText(std::move(resultText)) {
+    setObjectName(QStringLiteral("Form5"));
+    setWindowTitle(QStringLiteral("结果转换工具"));
+    setFixedSize(441, 137);
+    setModal(true);
+
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
+    font.setPixelSize(16);
+    font.setBold(true);
+    setFont(font);
+
+    const struct {
+        const char* labelName;
+        const char16_t* caption;
+        int top;
+        const char* editName;
+        QLineEdit** edit;
+    } rows[] = {
+        {"Label1", u"汉字转换：", 20, "Edit1", &m_edit1},
+        {"Label2", u"大写转换：", 60, "Edit2", &m_edit2},
+        {"Label3", u"分隔转换：", 100, "Edit3", &m_edit3},
+    };
+    for (const auto& row : rows) {
+        auto* label = new QLabel(QString::fromUtf16(row.caption), this);
+        label->setObjectName(QString::fromLatin1(row.labelName));
+        label->setGeometry(16, row.top, 85, 16);
+
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(row.editName));
+        edit->setGeometry(104, row.top - 4, 321, 24);
+        edit->setReadOnly(true);
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        QPalette editPalette = edit->palette();
+        editPalette.setColor(QPalette::Text, kBoxTextColor);
+        edit->setPalette(editPalette);
+        *row.edit = edit;
+    }
+}
+
+void TForm5::showEvent(QShowEvent* event) {
+    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TForm5::FormShow() {
+    const QString text = m_resultText ? m_resultText() : QString();
+    if (text.isEmpty()) {
+        return;
+    }
+    const std::u16string source = text.toStdU16String();
+    m_edit1->setText(ToUi(wording::SpellChineseNumerals(source)));
+    m_edit2->setText(ToUi(wording::SpellFinancialCapitals(source)));
+    m_edit3->setText(ToUi(wording::GroupDigits(source)));
+}
