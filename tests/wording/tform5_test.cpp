@@ -1,0 +1,56 @@
+#include "tools/wording/tform5.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+class TForm5Test : public QObject {
+    Q_OBJECT
+
+  private:
+    QString m_result;
+    TForm5* m_form = nullptr;
+
+    QLineEdit* edit(int row) { return m_form->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(row)); }
+    QStringList boxes() { return {edit(1)->text(), edit(2)->text(), edit(3)->text()}; }
+    void showOnce() {
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form));
+        m_form->close();
+    }
+
+  private slots:
+    void init() {
+        m_result.clear();
+        m_form = new TForm5([this] { return m_result; });
+    }
+    void cleanup() { delete m_form; }
+
+    void layout() {
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("结果转换工具"));
+        QVERIFY(m_form->isModal());
+        QCOMPARE(m_form->findChild<QLabel*>(QStringLiteral("Label2"))->text(), QStringLiteral("大写转换："));
+        QCOMPARE(edit(3)->geometry(), QRect(104, 96, 321, 24));
+        QVERIFY(edit(1)->isReadOnly() && edit(2)->isReadOnly() && edit(3)->isReadOnly());
+    }
+
+    void eachShowingReadsTheResultAgain() {
+        m_result = QStringLiteral("1234.50");
+        showOnce();
+        QCOMPARE(boxes(), QStringList({"一千二百三十四点五零", "壹仟贰佰叁拾肆元伍角零分", "1,234.50"}));
+        m_result = QStringLiteral("100100");
+        showOnce();
+        QCOMPARE(boxes(), QStringList({"一十万零一百", "壹拾万零壹佰元整", "100,100"}));
+    }
+
+    void emptyResultKeepsTheBoxes() {
+        m_result = QStringLiteral("-5");
+        showOnce();
+        m_result.clear();
+        showOnce();
+        QCOMPARE(boxes(), QStringList({"负五", "<负数不能转换>", "-5"}));
+    }
+};
+
+QTEST_MAIN(TForm5Test)
+#include "tform5_test.moc"
