@@ -22,10 +22,13 @@ void calculate(benchmark::State& state, const std::u16string& text) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
-void BM_Typical(benchmark::State& state) {
-    calculate(state, u"{[(1+2)*3]^2}/4+sin30-log2,8*1.5"); // 31 characters
-}
+// What people type all day: decimals, the four operations, a power, brackets (30 characters).
+void BM_Typical(benchmark::State& state) { calculate(state, u"(12.5+7.25)*3-48/[4+2^3]*1.5+1"); }
 BENCHMARK(BM_Typical);
+
+// The same length with functions, whose extended-precision library calls dominate.
+void BM_TypicalWithFunctions(benchmark::State& state) { calculate(state, u"{[(1+2)*3]^2}/4+sin30-log2,8*1.5"); }
+BENCHMARK(BM_TypicalWithFunctions);
 
 void BM_Sum(benchmark::State& state) {
     std::u16string text = u"1.25";

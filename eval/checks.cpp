@@ -1,6 +1,5 @@
 #include "eval/evaluator.h"
 
-#include <algorithm>
 
 namespace eval {
 
@@ -31,12 +30,24 @@ std::u16string NormalizeOperators(std::u16string_view text) {
 }
 
 std::u16string_view UnbalancedBracketsMessage(std::u16string_view text) {
-    const auto count = [&](char16_t c) { return std::count(text.begin(), text.end(), c); };
-    if (count(u'{') != count(u'}'))
+    // Opening signs count up, closing signs down; only the totals matter, not the order.
+    long braces = 0, square = 0, round = 0;
+    for (char16_t c : text) {
+        switch (c) {
+        case u'{': ++braces; break;
+        case u'}': --braces; break;
+        case u'[': ++square; break;
+        case u']': --square; break;
+        case u'(': ++round; break;
+        case u')': --round; break;
+        default: break;
+        }
+    }
+    if (braces != 0)
         return kBracesMessage;
-    if (count(u'[') != count(u']'))
+    if (square != 0)
         return kSquareBracketsMessage;
-    if (count(u'(') != count(u')'))
+    if (round != 0)
         return kRoundBracketsMessage;
     return {};
 }

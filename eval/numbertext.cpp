@@ -3,6 +3,7 @@
 #include "eval/errors.h"
 
 #include <array>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -88,6 +89,74 @@ void dropTrailingZeros(std::string& digits) {
         digits.pop_back();
 }
 
+Digits roundedDigits(double value) {
+    Digits d = eighteenDigits(value);
+    roundDigits(d, 15);
+    dropTrailingZeros(d.digits);
+    return d;
+}
+
+// The magnitude rounded to 15 significant digits (via 18), trailing zeros dropped. When the
+// shortest text that reads back as the value has at most 15 digits, those are the digits: the
+// value lies within half a unit of its 17th digit of them, far inside the 15-digit rounding.
+// Subnormal values carry fewer bits, so they always take the long way.
+Digits fifteenDigits(double value) {
+    if (std::fabs(value) < DBL_MIN)
+        return roundedDigits(value);
+    std::array<char, 32> buf{};
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value), std::chars_format::scientific);
+    const std::string_view text(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
+    const std::size_t e = text.find('e');
+    const std::size_t count = e == 1 ? 1 : e - 1; // "d" or "d.ddd"
+    if (count <= 15) {
+        Digits d;
+        d.digits += text[0];
+        if (e > 1)
+            d.digits.append(text.substr(2, e - 2));
+        std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), d.exponent);
+        return d;
+    }
+    return roundedDigits(value);
+}
+
+// Most values are short decimals (59.25, 0.0012). When some m / 10^k with m below 10^15 reads
+// back as exactly the value, its digits are the 15-digit rounding (as above) and the value lies
+// in the fixed range; the smallest such k gives them without trailing zeros.
+bool shortDecimal(double value, std::u16string& out) {
+    static constexpr std::array<double, 23> kPowers{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double magnitude = std::fabs(value);
+    if (magnitude < 1e-4 || magnitude >= 1e15)
+        return false;
+    for (std::size_t k = 0; k < kPowers.size(); ++k) {
+        const double scaled = magnitude * kPowers[k];
+        if (scaled >= 1e15)
+            return false;
+        const double m = std::nearbyint(scaled);
+        if (m / kPowers[k] != magnitude)
+            continue;
+        std::array<char, 24> digits{};
+        const auto res = std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<std::uint64_t>(m));
+        const std::size_t length = static_cast<std::size_t>(res.ptr - digits.data());
+        if (value < 0)
+            out += u'-';
+        if (length > k) {
+            out.append(digits.data(), digits.data() + (length - k));
+            if (k > 0) {
+                out += u'.';
+                out.append(digits.data() + (length - k), digits.data() + length);
+            }
+        } else {
+            out += u"0.";
+            out.append(k - length, u'0');
+            out.append(digits.data(), digits.data() + length);
+        }
+        return true;
+    }
+    return false;
+}
+
 std::string exponentForm(const std::string& digits, int exponent, int minExponentDigits) {
     std::string out(1, digits[0]);
     if (digits.size() > 1) {
@@ -116,36 +185,33 @@ bool TryReadNumber(std::u16string_view text, long double& value) {
     const std::size_t n = text.size();
     while (i < n && text[i] == u' ')
         ++i;
-    std::string clean;
-    clean.reserve(n + 2);
+    bool negative = false;
     if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        clean += static_cast<char>(text[i]);
+        negative = text[i] == u'-';
         ++i;
     }
-    bool mantissa = false;
-    while (i < n && isDigit(text[i])) {
-        clean += static_cast<char>(text[i++]);
-        mantissa = true;
-    }
+    // The digits of the mantissa without the point, and how many of them follow the point.
+    const std::size_t intStart = i;
+    while (i < n && isDigit(text[i]))
+        ++i;
+    const std::size_t intEnd = i;
+    std::size_t fracStart = i, fracEnd = i;
     if (i < n && text[i] == u'.') {
-        mantissa = true;
-        ++i;
-        clean += '.';
+        fracStart = ++i;
         while (i < n && isDigit(text[i]))
-            clean += static_cast<char>(text[i++]);
+            ++i;
+        fracEnd = i;
+    } else if (intStart == intEnd) {
+        return false; // neither a digit nor the point before the exponent
     }
-    if (!mantissa)
-        return false;
-    if (clean.back() == '.' && (clean.size() == 1 || !isDigit(static_cast<char16_t>(clean[clean.size() - 2]))))
-        clean += '0'; // a lone point reads as zero
+    int exponent = 0;
     if (i < n && (text[i] == u'E' || text[i] == u'e')) {
         ++i;
-        bool negative = false;
+        bool negativeExponent = false;
         if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-            negative = text[i] == u'-';
+            negativeExponent = text[i] == u'-';
             ++i;
         }
-        int exponent = 0;
         while (i < n && isDigit(text[i])) {
             // Digits are taken while the exponent read so far is below 500; one more after that
             // makes the text invalid.
@@ -154,15 +220,55 @@ bool TryReadNumber(std::u16string_view text, long double& value) {
             exponent = exponent * 10 + (text[i] - u'0');
             ++i;
         }
-        if (exponent != 0) {
-            clean += negative ? "e-" : "e";
-            clean += std::to_string(exponent);
-        }
+        if (negativeExponent)
+            exponent = -exponent;
     }
     while (i < n && text[i] == u' ')
         ++i;
     if (i != n)
         return false;
+
+    // Short mantissas with small exponents are exact in extended precision, and so is the power
+    // of ten; one multiplication or division then rounds exactly as strtold would.
+    constexpr std::size_t kExactDigits = 19;
+    constexpr int kExactPower = 27;
+    std::uint64_t mantissa = 0;
+    std::size_t significant = 0;
+    const auto take = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            if (significant == 0 && text[k] == u'0')
+                continue;
+            if (++significant <= kExactDigits)
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[k] - u'0');
+        }
+    };
+    take(intStart, intEnd);
+    take(fracStart, fracEnd);
+    const long scale = static_cast<long>(exponent) - static_cast<long>(fracEnd - fracStart);
+    if (significant <= kExactDigits && scale >= -kExactPower && scale <= kExactPower) {
+        static const auto powers = [] {
+            std::array<long double, kExactPower + 1> p{};
+            p[0] = 1.0L;
+            for (std::size_t k = 1; k < p.size(); ++k)
+                p[k] = p[k - 1] * 10.0L;
+            return p;
+        }();
+        long double v = static_cast<long double>(mantissa);
+        v = scale >= 0 ? v * powers[static_cast<std::size_t>(scale)] : v / powers[static_cast<std::size_t>(-scale)];
+        value = negative ? -v : v;
+        return true;
+    }
+
+    std::string clean;
+    clean.reserve(n + 8);
+    clean += negative ? "-0" : "0"; // a leading zero keeps "." and ".5" readable
+    for (std::size_t k = intStart; k < intEnd; ++k)
+        clean += static_cast<char>(text[k]);
+    clean += '.';
+    for (std::size_t k = fracStart; k < fracEnd; ++k)
+        clean += static_cast<char>(text[k]);
+    if (exponent != 0)
+        clean += 'e' + std::to_string(exponent);
     char* end = nullptr;
     const long double v = strtold_l(clean.c_str(), &end, cLocale());
     if (end != clean.c_str() + clean.size() || std::isinf(v))
@@ -224,9 +330,9 @@ std::u16string FormatGeneral(double value) {
         return u"0";
     if (!std::isfinite(value))
         return nonFinite(value);
-    Digits d = eighteenDigits(value);
-    roundDigits(d, 15);
-    dropTrailingZeros(d.digits);
+    if (std::u16string shortText; shortDecimal(value, shortText))
+        return shortText;
+    Digits d = fifteenDigits(value);
     const int e = d.exponent + 1; // magnitude = 0.d1d2... x 10^e
     std::string out = value < 0 ? "-" : "";
     if (e > 15 || e < -3) {

@@ -43,6 +43,17 @@ constexpr std::array<FunctionName, 12> kFunctionNames{{
 constexpr std::array<char16_t, 4> kTracked{u'!', u'^', u'*', u'/'};
 
 bool isNameLetter(char16_t c) { return c == u'l' || c == u's' || c == u'c' || c == u't'; }
+
+// For each ASCII character: 0, the tracked sign's slot + 1, or kLetter for a letter names start with.
+constexpr unsigned char kLetter = 0xFF;
+constexpr auto kClass = [] {
+    std::array<unsigned char, 128> table{};
+    for (std::size_t k = 0; k < kTracked.size(); ++k)
+        table[kTracked[k]] = static_cast<unsigned char>(k + 1);
+    for (char16_t c : {u'l', u's', u'c', u't'})
+        table[c] = kLetter;
+    return table;
+}();
 bool isSignPair(char16_t a, char16_t b) { return (a == u'-' || a == u'+') && b == u'-'; }
 
 // End of a number that starts at `from`: the first position that is not part of it.
@@ -59,7 +70,7 @@ std::size_t numberEnd(std::u16string_view text, std::size_t from) {
 // short prefix instead of the long rest.
 class WorkingText {
 public:
-    explicit WorkingText(std::u16string_view text) { reset(std::u16string(text)); }
+    explicit WorkingText(std::u16string_view text) { reset(text); }
 
     std::u16string_view view() const { return std::u16string_view(m_buf).substr(m_begin); }
     std::size_t size() const { return m_buf.size() - m_begin; }
@@ -108,15 +119,16 @@ public:
     }
 
 private:
-    static std::size_t slot(char16_t sign) {
-        return static_cast<std::size_t>(std::find(kTracked.begin(), kTracked.end(), sign) - kTracked.begin());
-    }
+    static std::size_t slot(char16_t sign) { return static_cast<std::size_t>(kClass[sign] - 1); }
 
-    void reset(std::u16string text) {
+    void reset(std::u16string_view text) {
         // A little room in front lets steps at the start grow their result without moving the rest.
-        constexpr std::size_t kFrontRoom = 64;
-        m_buf.assign(kFrontRoom, u' ');
-        m_buf += text;
+        constexpr std::size_t kFrontRoom = 24;
+        std::u16string buf;
+        buf.reserve(kFrontRoom + text.size());
+        buf.assign(kFrontRoom, u' ');
+        buf += text;
+        m_buf = std::move(buf);
         m_begin = kFrontRoom;
         m_count.fill(0);
         m_hint.fill(0);
@@ -129,10 +141,13 @@ private:
     void countChars(std::size_t from, std::size_t to, int delta) {
         const std::u16string_view t = view();
         for (std::size_t i = from; i < to; ++i) {
-            if (const std::size_t k = slot(t[i]); k < kTracked.size())
-                m_count[k] += static_cast<std::size_t>(delta);
-            if (isNameLetter(t[i]))
+            const char16_t c = t[i];
+            if (c >= 128 || kClass[c] == 0)
+                continue;
+            if (kClass[c] == kLetter)
                 m_letters += static_cast<std::size_t>(delta);
+            else
+                m_count[kClass[c] - 1] += static_cast<std::size_t>(delta);
         }
     }
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <cmath>
 #include <limits>
 
@@ -180,6 +183,98 @@ TEST(LocaleIndependence, CommaLocaleChangesNothing) {
     EXPECT_EQ(u8(FormatGeneral(2.5)), "2.5");
     EXPECT_EQ(u8(FormatDisplay(1234.5, 2)), "1234.50");
     std::setlocale(LC_ALL, old ? old : "C");
+}
+
+} // namespace
+
+namespace {
+
+// Reading takes a shortcut for short mantissas; it must round exactly as the C library does.
+TEST(NumberTextRead, AgreesWithStrtold) {
+    const char* rows[] = {"0.1", "0.3", "1.7976931348623157E308", "123456789012345678", "1234567890123456789",
+                          "12345678901234567890", "9.999999999999999999", "1E27", "1E28", "1E-27", "1E-28",
+                          "0.000000000000000000000000001", "3.14159265358979", "2.43290200817664E18",
+                          "4.94065645841247E-324", "-0", "7E-10", "0.1E1", "100000000000000000000E-20"};
+    for (const char* text : rows) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ReadNumber(u16(text)), strtold(text, nullptr));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Digits of the general form computed the long way: 18 significant digits from printf, then
+// rounded half away from zero at the 15th.
+std::string referenceDigits(double v, int& exponent) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17e", std::fabs(v));
+    std::string digits;
+    const char* p = buf;
+    for (; *p != 'e'; ++p)
+        if (*p != '.')
+            digits += *p;
+    exponent = std::atoi(p + 1);
+    const bool up = digits[15] >= '5';
+    digits.resize(15);
+    if (up) {
+        int i = 14;
+        while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9')
+            digits[static_cast<std::size_t>(i--)] = '0';
+        if (i < 0) {
+            digits.insert(digits.begin(), '1');
+            digits.pop_back();
+            ++exponent;
+        } else {
+            ++digits[static_cast<std::size_t>(i)];
+        }
+    }
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    return digits;
+}
+
+TEST(NumberTextGeneral, AgreesWithLongWayOnManyValues) {
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < 200000; ++i) {
+        double v;
+        switch (i % 3) {
+        case 0: { // any bit pattern
+            std::uint64_t bits = rng();
+            std::memcpy(&v, &bits, sizeof v);
+            break;
+        }
+        case 1: // short decimals, the usual results
+            v = std::round(unit(rng) * 1e6) / std::pow(10.0, static_cast<double>(rng() % 12));
+            break;
+        default: // quotients like 1/3
+            v = static_cast<double>(rng() % 1000 + 1) / static_cast<double>(rng() % 997 + 1);
+            break;
+        }
+        if (!std::isfinite(v) || v == 0)
+            continue;
+        int exponent = 0;
+        const std::string digits = referenceDigits(v, exponent);
+        const std::string text = u8(FormatGeneral(v));
+        // Compare the digits and the exponent by reading the text back as a decimal.
+        std::string got;
+        for (char c : text) {
+            if (c == 'E')
+                break;
+            if (c >= '0' && c <= '9')
+                got += c;
+        }
+        got.erase(0, got.find_first_not_of('0'));
+        while (got.size() > 1 && got.back() == '0')
+            got.pop_back();
+        ASSERT_EQ(got, digits) << text;
+        ASSERT_EQ(std::strtod(text.c_str(), nullptr), std::strtod((digits.substr(0, 1) + "." + digits.substr(1) + "e" +
+                                                                    std::to_string(exponent)).c_str(),
+                                                                   nullptr) * (v < 0 ? -1 : 1))
+            << text;
+    }
 }
 
 } // namespace
