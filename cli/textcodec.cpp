@@ -2,6 +2,7 @@
 
 #include "eval/errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -15,11 +16,29 @@ std::size_t utf8Length(unsigned char b) {
     return b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
 }
 
-std::string convert(const char* to, const char* from, std::string_view in, std::string_view replacement,
+// One conversion descriptor per direction, opened once: opening costs far more than a line.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Converter() {
+        if (valid())
+            iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return m_cd; }
+
+private:
+    iconv_t m_cd;
+};
+
+std::string convert(const Converter& converter, std::string_view in, std::string_view replacement,
                     bool utf8Source) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (!converter.valid())
         return std::string();
+    iconv_t cd = converter.get();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr); // a fresh shift state for each text
     std::string out;
     std::string buffer(4 * in.size() + 16, '\0');
     char* src = const_cast<char*>(in.data());
@@ -40,7 +59,6 @@ std::string convert(const char* to, const char* from, std::string_view in, std::
             srcLeft -= skip;
         }
     }
-    iconv_close(cd);
     return out;
 }
 
@@ -49,7 +67,10 @@ std::string convert(const char* to, const char* from, std::string_view in, std::
 std::u16string Decode(std::string_view bytes, Encoding encoding) {
     if (encoding == Encoding::Utf8)
         return eval::fromUtf8(bytes);
-    const std::string utf8 = convert("UTF-8", "GBK", bytes, "\xEF\xBF\xBD", false);
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::u16string(bytes.begin(), bytes.end()); // ASCII reads the same in GBK
+    static const Converter fromGbk("UTF-8", "GBK");
+    const std::string utf8 = convert(fromGbk, bytes, "\xEF\xBF\xBD", false);
     return eval::fromUtf8(utf8);
 }
 
@@ -57,7 +78,10 @@ std::string Encode(std::u16string_view text, Encoding encoding) {
     const std::string utf8 = eval::toUtf8(text);
     if (encoding == Encoding::Utf8)
         return utf8;
-    return convert("GBK", "UTF-8", utf8, "?", true);
+    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; }))
+        return utf8;
+    static const Converter toGbk("GBK", "UTF-8");
+    return convert(toGbk, utf8, "?", true);
 }
 
 std::optional<std::string> LineReader::next() {

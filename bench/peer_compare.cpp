@@ -1,0 +1,163 @@
+// Velmora's command line against `bc -l` on the same generated inputs, measured side by side in
+// one run (the machine is shared and noisy, so only the ratios of interleaved medians count).
+//
+//   peer_compare [terms] [lines] [repetitions]
+//
+// Prints, per workload, both medians and the ratio; exits 1 when a program fails on its input.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Workload {
+    std::string name;
+    fs::path velmoraInput;
+    std::vector<std::string> velmoraArgs; // after the program
+    fs::path bcInput;
+    long lines;
+};
+
+// Runs argv with stdin from `input` and stdout/stderr discarded; returns seconds, or -1 on failure.
+double timed(const std::vector<std::string>& argv, const fs::path& input) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double>(end - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string decimal(std::mt19937& rng) {
+    std::uniform_int_distribution<int> whole(1, 999), frac(0, 99);
+    return std::to_string(whole(rng)) + "." + std::to_string(frac(rng) / 10) + std::to_string(frac(rng) % 10 + 1);
+}
+
+// One short line in both syntaxes: Velmora's and bc's.
+std::pair<std::string, std::string> mixedLine(std::mt19937& rng) {
+    const std::string a = decimal(rng), b = decimal(rng), c = decimal(rng);
+    const std::string n = std::to_string(rng() % 10 + 1);
+    switch (rng() % 10) {
+    case 0:
+        return {a + "+" + b + "*" + c, a + "+" + b + "*" + c};
+    case 1:
+        return {"(" + a + "-" + b + ")/" + c, "(" + a + "-" + b + ")/" + c};
+    case 2:
+        return {"[" + a + "+" + b + "]*" + c, "(" + a + "+" + b + ")*" + c};
+    case 3:
+        return {"sin" + a + "+cos" + b, "s(" + a + ")+c(" + b + ")"};
+    case 4:
+        return {n + "!+" + a, "f(" + n + ")+" + a};
+    case 5:
+        return {a + "^2-" + b, a + "^2-" + b};
+    case 6:
+        return {"ln" + a + "*" + b, "l(" + a + ")*" + b};
+    case 7:
+        return {"log2," + a, "l(" + a + ")/l(2)"};
+    case 8:
+        return {"arctan" + a + "/" + b, "a(" + a + ")/" + b};
+    default:
+        return {"{" + a + "*" + b + "}-" + c, "(" + a + "*" + b + ")-" + c};
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const long terms = argc > 1 ? std::atol(argv[1]) : 100000;
+    const long lines = argc > 2 ? std::atol(argv[2]) : 100000;
+    const int repetitions = argc > 3 ? std::atoi(argv[3]) : 5;
+    const std::string velmora = VELMORA_CLI;
+    const fs::path dir = fs::temp_directory_path() / ("velmora-peer-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::mt19937 rng(7);
+
+    {
+        std::ofstream sum(dir / "sum.txt"), chain(dir / "chain.txt");
+        for (long i = 0; i < terms; ++i) {
+            sum << (i ? "+" : "") << decimal(rng);
+            chain << (i == 0 ? "1" : (i % 2 ? "*1.5" : "/1.5"));
+        }
+        sum << "\n";
+        chain << "\n";
+    }
+    {
+        std::ofstream mine(dir / "lines.txt", std::ios::binary), theirs(dir / "lines.bc");
+        theirs << "define f(n) { auto r; r = 1; while (n > 1) { r = r * n; n = n - 1; }; return (r); }\n";
+        for (long i = 0; i < lines; ++i) {
+            const auto [v, b] = mixedLine(rng);
+            mine << v << "\r\n";
+            theirs << b << "\n";
+        }
+    }
+    const std::vector<Workload> workloads = {
+        {"sum of " + std::to_string(terms) + " terms", dir / "sum.txt", {"--general"}, dir / "sum.txt", 1},
+        {"chain of " + std::to_string(terms) + " products and quotients", dir / "chain.txt", {"--general"},
+         dir / "chain.txt", 1},
+        {"file of " + std::to_string(lines) + " short mixed lines", dir / "lines.txt",
+         {"--file", (dir / "lines.txt").string()}, dir / "lines.bc", lines},
+    };
+
+    int failures = 0;
+    std::cout << "workload | velmora-cli median | bc -l median | velmora / bc time";
+    std::cout << " | velmora lines/s | bc lines/s\n";
+    for (const Workload& w : workloads) {
+        std::vector<double> mine, theirs;
+        for (int r = 0; r < repetitions; ++r) { // interleaved, so both see the same load
+            std::vector<std::string> args{velmora};
+            args.insert(args.end(), w.velmoraArgs.begin(), w.velmoraArgs.end());
+            mine.push_back(timed(args, w.velmoraInput));
+            theirs.push_back(timed({"bc", "-l", "-q"}, w.bcInput));
+        }
+        if (*std::min_element(mine.begin(), mine.end()) < 0 || *std::min_element(theirs.begin(), theirs.end()) < 0) {
+            std::cout << w.name << " | a program failed on its input\n";
+            ++failures;
+            continue;
+        }
+        const double m = median(mine), t = median(theirs);
+        std::printf("%s | %.1f ms | %.1f ms | %.2f", w.name.c_str(), m * 1e3, t * 1e3, m / t);
+        if (w.lines > 1)
+            std::printf(" | %.0f | %.0f (velmora %.1f times bc)", static_cast<double>(w.lines) / m,
+                        static_cast<double>(w.lines) / t, t / m);
+        else
+            std::printf(" | - | -");
+        std::printf("\n");
+    }
+    fs::remove_all(dir);
+    return failures ? 1 : 0;
+}
