@@ -11,18 +11,31 @@ constexpr auto npos = std::u16string_view::npos;
 // Runs one kind's stage: while an opening sign is left, replace the span from the first opening
 // to the first closing sign by reduce(inner). A closing sign before the opening one (or none)
 // leaves an empty inner text, which fails to evaluate.
+//
+// A value written back holds no bracket, and the text before a replaced pair holds neither sign
+// of the kind (its opening sign was the first one, its closing sign the first one after it), so
+// each search can go on where the previous pair ended: the stage is one pass over the text.
 template <typename Reduce>
 void reduceKind(std::u16string& text, char16_t open, char16_t close, Reduce reduce) {
-    for (std::size_t a = text.find(open); a != npos; a = text.find(open)) {
-        const std::size_t b = text.find(close);
+    std::size_t a = text.find(open);
+    if (a == npos)
+        return;
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t cursor = 0;
+    for (; a != npos; a = text.find(open, cursor)) {
+        const std::size_t b = text.find(close, cursor);
         const std::u16string_view whole(text);
-        const std::u16string_view inner =
-            (b != npos && b > a) ? whole.substr(a + 1, b - a - 1) : std::u16string_view();
-        const std::u16string value = reduce(inner);
-        if (b == npos || b <= a)
-            return; // unreachable: the empty inner text has already failed
-        text.replace(a, b - a + 1, value);
+        const bool paired = b != npos && b > a;
+        const std::u16string value = reduce(paired ? whole.substr(a + 1, b - a - 1) : std::u16string_view());
+        if (!paired)
+            return; // not reached: the empty inner text has already failed
+        out.append(whole.substr(cursor, a - cursor));
+        out.append(value);
+        cursor = b + 1;
     }
+    out.append(std::u16string_view(text).substr(cursor));
+    text = std::move(out);
 }
 
 void reduceRound(std::u16string& text, NoticeSink& notices) {

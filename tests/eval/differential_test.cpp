@@ -31,6 +31,38 @@ double literalEvaluate(std::u16string text, NoticeSink& notices) {
     }
 }
 
+// Bracket reduction as the rules state it: first opening and first closing sign, searched from
+// the start of the text after every pair.
+template <typename Reduce>
+void literalStage(std::u16string& text, char16_t open, char16_t close, Reduce reduce) {
+    while (text.find(open) != std::u16string::npos) {
+        const std::size_t a = text.find(open);
+        const std::size_t b = text.find(close);
+        const std::u16string inner =
+            (b != std::u16string::npos && b > a) ? text.substr(a + 1, b - a - 1) : std::u16string();
+        const std::u16string value = reduce(inner);
+        text = text.substr(0, a) + value + (b == std::u16string::npos ? u"" : text.substr(b + 1));
+    }
+}
+
+std::u16string literalRound(std::u16string text, NoticeSink& n) {
+    literalStage(text, u'(', u')', [&](const std::u16string& i) { return FormatGeneral(literalEvaluate(i, n)); });
+    return FormatGeneral(literalEvaluate(text, n));
+}
+
+std::u16string literalSquare(std::u16string text, NoticeSink& n) {
+    literalStage(text, u'[', u']', [&](const std::u16string& i) { return literalRound(i, n); });
+    literalStage(text, u'(', u')', [&](const std::u16string& i) { return FormatGeneral(literalEvaluate(i, n)); });
+    return FormatGeneral(literalEvaluate(text, n));
+}
+
+double literalCalculate(std::u16string text, NoticeSink& n) {
+    literalStage(text, u'{', u'}', [&](const std::u16string& i) { return literalSquare(i, n); });
+    literalStage(text, u'[', u']', [&](const std::u16string& i) { return literalRound(i, n); });
+    literalStage(text, u'(', u')', [&](const std::u16string& i) { return FormatGeneral(literalEvaluate(i, n)); });
+    return literalEvaluate(text, n);
+}
+
 std::u16string generate(std::mt19937& rng) {
     static const char16_t* const kPieces[] = {
         u"0", u"1", u"2", u"3", u"7", u"10", u"0.5", u".", u"2.5", u"1E-5", u"1E+3", u"2E3", u"2e3", u"1E", u"E",
@@ -65,6 +97,51 @@ TEST(Differential, MatchesTheStepByStepProcedure) {
     }
     // Texts that all fail at once would compare nothing of the rewriting itself.
     EXPECT_GT(valued * 10, count) << valued << " of " << count << " texts gave a value";
+}
+
+// Numbers joined by operators, sometimes a function or a minus: texts that mostly evaluate.
+std::u16string simple(std::mt19937& rng) {
+    static const char16_t* const kNumbers[] = {u"1", u"2", u"0.5", u"3.25", u"10", u"1E-5", u"7", u"0"};
+    static const char16_t* const kOperators[] = {u"+", u"-", u"*", u"/", u"^", u"*-"};
+    static const char16_t* const kPrefixes[] = {u"", u"", u"", u"-", u"sin", u"ln", u"2"};
+    std::u16string text = kPrefixes[rng() % 7];
+    const int n = static_cast<int>(rng() % 4) + 1;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0)
+            text += kOperators[rng() % 6];
+        text += kNumbers[rng() % 8];
+    }
+    return text;
+}
+
+TEST(Differential, BracketsMatchTheStepByStepProcedure) {
+    const char* env = std::getenv("VELMORA_DIFF_COUNT");
+    const long count = env ? std::atol(env) : 20000;
+    std::mt19937 rng(1216);
+    static const char16_t* const kBrackets[] = {u"(", u")", u"[", u"]", u"{", u"}"};
+    long valued = 0;
+    for (long i = 0; i < count; ++i) {
+        // Whole bracket pairs around generated pieces, with now and then a stray sign.
+        std::u16string text;
+        const int pieces = static_cast<int>(rng() % 5) + 1;
+        for (int p = 0; p < pieces; ++p) {
+            const int kind = static_cast<int>(rng() % 3);
+            if (rng() % 10 == 0)
+                text += kBrackets[rng() % 6];
+            text += kBrackets[2 * kind];
+            text += rng() % 4 == 0 ? generate(rng) : simple(rng);
+            text += kBrackets[2 * kind + 1];
+            text += (rng() % 2) ? u"+" : u"*";
+        }
+        text += u"1";
+        const Outcome fast = outcomeOf([&](NoticeSink& s) { return CalculateExpression(text, s); });
+        const Outcome literal = outcomeOf([&](NoticeSink& s) { return literalCalculate(text, s); });
+        ASSERT_EQ(fast.value, literal.value) << u8(text);
+        ASSERT_EQ(fast.failure, literal.failure) << u8(text);
+        ASSERT_EQ(fast.notices, literal.notices) << u8(text);
+        valued += fast.value.empty() ? 0 : 1;
+    }
+    EXPECT_GT(valued * 20, count) << valued << " of " << count << " texts gave a value";
 }
 
 } // namespace
