@@ -1,0 +1,177 @@
+#include "tools/root/tform4.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+struct Shown {
+    QWidget* owner;
+    QString text;
+    QString caption;
+    ui::MessageIcon icon;
+};
+
+class RecordingMessages final : public ui::MessageBoxes {
+  public:
+    void show(QWidget* owner, const QString& text, const QString& caption, ui::MessageIcon icon) override {
+        shown.push_back({owner, text, caption, icon});
+    }
+    bool askYesNo(QWidget*, const QString&, const QString&) override { return false; }
+    std::vector<Shown> shown;
+};
+
+} // namespace
+
+class TForm4Test : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() {
+        m_messages = std::make_unique<RecordingMessages>();
+        m_appended.clear();
+        m_form = std::make_unique<TForm4>(*m_messages, [this](const QString& text) { m_appended << text; });
+        m_index = m_form->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        m_radicand = m_form->findChild<QLineEdit*>(QStringLiteral("Edit2"));
+        m_ok = m_form->findChild<QPushButton*>(QStringLiteral("Button1"));
+        m_back = m_form->findChild<QPushButton*>(QStringLiteral("Button2"));
+        QVERIFY(m_index && m_radicand && m_ok && m_back);
+        m_form->show();
+    }
+    void cleanup() { m_form.reset(); }
+
+    void refusesAnEmptyBox_data() {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("radicand");
+        QTest::newRow("radicand empty") << "3"
+                                        << "";
+        QTest::newRow("index empty") << ""
+                                     << "8";
+        QTest::newRow("both empty") << ""
+                                    << "";
+    }
+    void refusesAnEmptyBox() {
+        QFETCH(QString, index);
+        QFETCH(QString, radicand);
+        m_index->setText(index);
+        m_radicand->setText(radicand);
+
+        QTest::mouseClick(m_ok, Qt::LeftButton);
+
+        QCOMPARE(m_messages->shown.size(), size_t{1});
+        const Shown& box = m_messages->shown.front();
+        QCOMPARE(box.owner, m_form.get());
+        QCOMPARE(box.text, QStringLiteral("您没有完整填写所需内容！"));
+        QCOMPARE(box.caption, QStringLiteral("注意！"));
+        QVERIFY(box.icon == ui::MessageIcon::Warning);
+        QVERIFY(m_appended.isEmpty());
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(m_index->text(), index);
+        QCOMPARE(m_radicand->text(), radicand);
+    }
+
+    void okAppendsTheRootTextAndCloses() {
+        m_index->setText(QStringLiteral("(1+1)"));
+        m_radicand->setText(QStringLiteral("9"));
+
+        QTest::mouseClick(m_ok, Qt::LeftButton);
+
+        QCOMPARE(m_appended, QStringList{QStringLiteral("(9)^[1/(1+1)]")});
+        QVERIFY(m_messages->shown.empty());
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(m_form->result(), int(QDialog::Accepted));
+    }
+
+    void aFailureWhileAppendingIsReportedAndTheDialogStays() {
+        TForm4 failing(*m_messages, [](const QString&) { throw std::runtime_error("Out of memory"); });
+        failing.show();
+        failing.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("3"));
+        failing.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("8"));
+
+        QTest::mouseClick(failing.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+
+        QCOMPARE(m_messages->shown.size(), size_t{1});
+        QCOMPARE(m_messages->shown.front().owner, &failing);
+        QCOMPARE(m_messages->shown.front().text, QStringLiteral("Out of memory."));
+        QCOMPARE(m_messages->shown.front().caption, QStringLiteral("Velmora"));
+        QVERIFY(m_messages->shown.front().icon == ui::MessageIcon::Error);
+        QVERIFY(failing.isVisible());
+    }
+
+    void enterInEitherBoxActsAsOk_data() {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("index box") << "Edit1";
+        QTest::newRow("radicand box") << "Edit2";
+    }
+    void enterInEitherBoxActsAsOk() {
+        QFETCH(QString, box);
+        m_index->setText(QStringLiteral("3"));
+        m_radicand->setText(QStringLiteral("8"));
+
+        QTest::keyClick(m_form->findChild<QLineEdit*>(box), Qt::Key_Return);
+
+        QCOMPARE(m_appended, QStringList{QStringLiteral("(8)^(1/3)")});
+        QVERIFY(!m_form->isVisible());
+    }
+
+    void escapeLeavesTheDialogOpen() {
+        m_index->setText(QStringLiteral("3"));
+        QTest::keyClick(m_index, Qt::Key_Escape);
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(m_index->text(), QStringLiteral("3"));
+    }
+
+    void backLeavesTheExpressionAlone() {
+        m_index->setText(QStringLiteral("3"));
+        m_radicand->setText(QStringLiteral("8"));
+
+        QTest::mouseClick(m_back, Qt::LeftButton);
+
+        QVERIFY(m_appended.isEmpty());
+        QVERIFY(m_messages->shown.empty());
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(m_form->result(), int(QDialog::Rejected));
+    }
+
+    void nextOpeningShowsEmptyBoxesWithTheFocusInTheIndex_data() {
+        QTest::addColumn<QString>("leaveBy");
+        QTest::newRow("after ok") << "Button1";
+        QTest::newRow("after back") << "Button2";
+        QTest::newRow("after title-bar close") << "close";
+    }
+    void nextOpeningShowsEmptyBoxesWithTheFocusInTheIndex() {
+        QFETCH(QString, leaveBy);
+        m_index->setText(QStringLiteral("2"));
+        m_radicand->setText(QStringLiteral("2"));
+        if (leaveBy == QLatin1String("close")) {
+            m_form->close();
+        } else {
+            QTest::mouseClick(m_form->findChild<QPushButton*>(leaveBy), Qt::LeftButton);
+        }
+        QVERIFY(!m_form->isVisible());
+        m_radicand->setFocus();
+
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+
+        QVERIFY(m_index->text().isEmpty());
+        QVERIFY(m_radicand->text().isEmpty());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_index));
+    }
+
+  private:
+    std::unique_ptr<RecordingMessages> m_messages;
+    QStringList m_appended;
+    std::unique_ptr<TForm4> m_form;
+    QLineEdit* m_index = nullptr;
+    QLineEdit* m_radicand = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_back = nullptr;
+};
+
+QTEST_MAIN(TForm4Test)
+#include "tform4_test.moc"
