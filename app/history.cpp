@@ -1,0 +1,92 @@
+#include "app/history.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/textconv.h"
+#include "eval/errors.h"
+#include "eval/numbertext.h"
+
+namespace app {
+
+HistoryModel::HistoryModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int HistoryModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
+}
+
+QVariant HistoryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_lines[indexOf(index.row())].text;
+    return {};
+}
+
+QString HistoryModel::line(int row) const {
+    return m_lines.at(indexOf(row)).text;
+}
+
+void HistoryModel::prepend(const QString& line, int width) {
+    beginInsertRows(QModelIndex(), 0, 0);
+    m_lines.push_back(Entry{line, width});
+    if (m_widestStale) {
+        // A removal took away the widest line; measure the rest once, as a fresh count would.
+        m_widest = 0;
+        for (const Entry& entry : m_lines)
+            m_widest = std::max(m_widest, entry.width);
+        m_widestStale = false;
+    } else {
+        m_widest = std::max(m_widest, width);
+    }
+    m_extent = 2 * m_widest;
+    endInsertRows();
+}
+
+void HistoryModel::removeLine(int row) {
+    const int at = indexOf(row);
+    beginRemoveRows(QModelIndex(), row, row);
+    if (m_lines[at].width >= m_widest)
+        m_widestStale = true;
+    m_lines.erase(m_lines.begin() + at);
+    endRemoveRows();
+}
+
+void HistoryModel::clear() {
+    beginResetModel();
+    m_lines.clear();
+    m_widest = 0;
+    m_widestStale = false;
+    m_extent = 0;
+    endResetModel();
+}
+
+QStringList HistoryModel::linesOldestFirst() const {
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(m_lines.size()));
+    for (const Entry& entry : m_lines)
+        lines.append(entry.text);
+    return lines;
+}
+
+double HistoryModel::sumOfResults() const {
+    double sum = 0;
+    for (auto entry = m_lines.rbegin(); entry != m_lines.rend(); ++entry) {
+        sum = static_cast<double>(sum + eval::ReadNumber(toCore(ResultPart(entry->text))));
+        if (std::isinf(sum))
+            eval::ThrowOverflow();
+    }
+    return sum;
+}
+
+QString HistoryModel::ExpressionPart(const QString& line) {
+    const qsizetype equals = line.indexOf(u'=');
+    return equals < 0 ? line : line.first(equals);
+}
+
+QString HistoryModel::ResultPart(const QString& line) {
+    const qsizetype equals = line.indexOf(u'=');
+    return equals < 0 ? QString() : line.sliced(equals + 1);
+}
+
+} // namespace app

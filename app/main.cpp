@@ -1,0 +1,30 @@
+// velmora: creates the five windows in their fixed order (the main window first, the others
+// as its children, hidden until asked for) and runs until the main window closes.
+
+#include "about/tform2.h"
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "tools/baseconv/tform3.h"
+#include "tools/root/tform4.h"
+#include "tools/wording/tform5.h"
+
+int main(int argc, char** argv) {
+    app::Application application(argc, argv);
+    const auto desktop = ui::MakeQtPlatform();
+    const ui::Platform platform = ui::PlatformOf(*desktop);
+
+    const auto form1 = app::MakeProgramWindow(*desktop);
+    application.setErrorReporter(&form1->errorReporter());
+    TForm1* main = form1.get();
+    auto* form2 = new TForm2(platform.urls, main);
+    auto* form3 = new TForm3(platform.messages, main);
+    auto* form4 = new TForm4(
+        platform.messages, [main](const QString& text) { main->AppendToExpression(text); }, main);
+    auto* form5 = new TForm5([main] { return main->resultText(); }, main);
+    form1->setToolWindows(form2, form3, form4, form5);
+
+    form1->showCentred();
+    const int status = application.exec();
+    application.setErrorReporter(nullptr);
+    return status;
+}

@@ -1,0 +1,186 @@
+#include "app/settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+#include "app/textconv.h"
+#include "eval/numbertext.h"
+
+namespace app {
+
+namespace {
+
+const QByteArray kSection = "Settings";
+const QByteArray kKey = "fs";
+
+struct Line {
+    qsizetype start = 0;
+    qsizetype contentEnd = 0; // before the line end ("\n" or "\r\n")
+    qsizetype end = 0;        // after the line end
+};
+
+std::vector<Line> SplitLines(const QByteArray& text) {
+    std::vector<Line> lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype newline = text.indexOf('\n', start);
+        Line line;
+        line.start = start;
+        if (newline < 0) {
+            line.contentEnd = line.end = text.size();
+        } else {
+            line.end = newline + 1;
+            line.contentEnd = (newline > start && text[newline - 1] == '\r') ? newline - 1 : newline;
+        }
+        lines.push_back(line);
+        start = line.end;
+    }
+    return lines;
+}
+
+QByteArray Content(const QByteArray& text, const Line& line) {
+    return text.sliced(line.start, line.contentEnd - line.start);
+}
+
+// The section name of a "[name]" line.
+std::optional<QByteArray> SectionName(const QByteArray& content) {
+    const QByteArray trimmed = content.trimmed();
+    if (!trimmed.startsWith('['))
+        return std::nullopt;
+    qsizetype close = trimmed.indexOf(']');
+    if (close < 0)
+        close = trimmed.size();
+    return trimmed.sliced(1, close - 1).trimmed();
+}
+
+bool SameName(const QByteArray& a, const QByteArray& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool IsKeyLine(const QByteArray& content, QByteArray* value) {
+    const qsizetype equals = content.indexOf('=');
+    if (equals < 0 || !SameName(content.first(equals).trimmed(), kKey))
+        return false;
+    if (value != nullptr)
+        *value = content.sliced(equals + 1).trimmed();
+    return true;
+}
+
+struct Place {
+    bool sectionFound = false;
+    std::optional<std::size_t> keyLine;
+    std::size_t insertAfter = 0; // last non-blank line of the section
+};
+
+Place FindKey(const QByteArray& text, const std::vector<Line>& lines, QByteArray* value) {
+    Place place;
+    bool inside = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QByteArray content = Content(text, lines[i]);
+        if (const auto name = SectionName(content)) {
+            if (inside)
+                break; // only the first [Settings] section counts
+            inside = SameName(*name, kSection);
+            if (inside) {
+                place.sectionFound = true;
+                place.insertAfter = i;
+            }
+            continue;
+        }
+        if (!inside)
+            continue;
+        if (IsKeyLine(content, value)) {
+            place.keyLine = i;
+            break;
+        }
+        if (!content.trimmed().isEmpty())
+            place.insertAfter = i;
+    }
+    return place;
+}
+
+QByteArray LineEndOf(const QByteArray& text) {
+    const qsizetype newline = text.indexOf('\n');
+    return (newline > 0 && text[newline - 1] == '\r') ? QByteArray("\r\n") : QByteArray("\n");
+}
+
+} // namespace
+
+QString DefaultSettingsPath() {
+    const QString beside = QCoreApplication::applicationDirPath();
+    if (!beside.isEmpty() && ::access(QFile::encodeName(beside).constData(), W_OK) == 0)
+        return QDir(beside).filePath(QStringLiteral("settings.ini"));
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || QDir::isRelativePath(config))
+        config = QDir::home().filePath(QStringLiteral(".config"));
+    return QDir(config).filePath(QStringLiteral("velmora/settings.ini"));
+}
+
+int ReadPrecisionSetting(const QByteArray& ini) {
+    QByteArray value;
+    const std::vector<Line> lines = SplitLines(ini);
+    if (!FindKey(ini, lines, &value).keyLine)
+        return kDefaultPrecision;
+    std::int32_t precision = 0;
+    if (!eval::TryReadInteger(toCore(QString::fromUtf8(value)), precision))
+        return kDefaultPrecision;
+    return std::clamp<int>(precision, kMinimumPrecision, kMaximumPrecision);
+}
+
+QByteArray WritePrecisionSetting(const QByteArray& ini, int precision) {
+    const std::vector<Line> lines = SplitLines(ini);
+    const Place place = FindKey(ini, lines, nullptr);
+    const QByteArray eol = LineEndOf(ini);
+    const QByteArray keyLine = kKey + '=' + QByteArray::number(precision);
+    QByteArray out;
+    if (place.keyLine) {
+        const Line& line = lines[*place.keyLine];
+        out = ini.first(line.start) + keyLine + ini.sliced(line.contentEnd);
+    } else if (place.sectionFound) {
+        const Line& line = lines[place.insertAfter];
+        out = ini.first(line.end);
+        if (line.end == line.contentEnd)
+            out += eol; // the section's last line had no line end
+        out += keyLine + eol + ini.sliced(line.end);
+    } else {
+        out = ini;
+        if (!out.isEmpty() && !out.endsWith('\n'))
+            out += eol;
+        out += '[' + kSection + ']' + eol + keyLine + eol;
+    }
+    return out;
+}
+
+int SettingsFile::readPrecision() const {
+    try {
+        if (!m_files.exists(m_path))
+            return kDefaultPrecision;
+        return ReadPrecisionSetting(m_files.read(m_path));
+    } catch (const IoError&) {
+        return kDefaultPrecision;
+    }
+}
+
+void SettingsFile::writePrecision(int precision) const {
+    try {
+        QByteArray ini;
+        if (m_files.exists(m_path))
+            ini = m_files.read(m_path);
+        else
+            m_files.makeDirectories(QFileInfo(m_path).absolutePath());
+        m_files.writeAtomically(m_path, WritePrecisionSetting(ini, precision));
+    } catch (const IoError&) {
+        throw Failure(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(m_path)));
+    }
+}
+
+} // namespace app

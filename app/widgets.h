@@ -1,0 +1,78 @@
+#pragma once
+// The main window's controls that behave differently from Qt's stock widgets.
+
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QListView>
+
+namespace app {
+
+class HistoryModel;
+
+// A line edit that keeps its caret and selection when reached by Tab, where QLineEdit would
+// select its whole text.
+class PlainLineEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+};
+
+// The precision box. A typed value outside 0..10 must stand (and count) until the box loses
+// the focus, which QSpinBox does not allow, so the box keeps plain text: only "0"-"9", "+",
+// "-" and "." can be typed, at most two of them, and whatever does not read as an integer
+// counts as 0.
+class PrecisionBox : public QAbstractSpinBox {
+    Q_OBJECT
+public:
+    static constexpr int kMinimum = 0;
+    static constexpr int kMaximum = 10;
+
+    explicit PrecisionBox(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    void setValue(int value);
+    // The precision in force: the integer the text reads as, 0 when it reads as none.
+    int precision() const;
+
+    void stepBy(int steps) override;
+    QValidator::State validate(QString& input, int& pos) const override;
+
+signals:
+    void textChanged(const QString& text);
+
+protected:
+    StepEnabled stepEnabled() const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+// The history list. Every row is as wide as the history's horizontal extent (or the list,
+// when wider), so the list scrolls sideways exactly up to that extent. A right click opens
+// the context menu without moving the selection, and a double click anywhere is reported,
+// for the commands act on the selected line, not on the one under the mouse.
+class HistoryView : public QListView {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 16;
+
+    HistoryView(HistoryModel* history, QWidget* parent);
+
+    int selectedRow() const;
+
+signals:
+    void listDoubleClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void updateGeometries() override;
+
+private:
+    HistoryModel* m_history;
+};
+
+} // namespace app

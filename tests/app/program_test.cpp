@@ -1,0 +1,80 @@
+// The program's own wiring: the window main() makes uses the desktop's real clipboard and the
+// usual settings place, Qt speaks Simplified Chinese, and a failure thrown by an event handler
+// reaches the general error handler instead of ending the program.
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QTest>
+
+#include <stdexcept>
+
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "app/settings.h"
+#include "fakes.h"
+
+namespace {
+
+class Throwing final : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User)
+            throw std::runtime_error("Broken handler");
+        return QObject::event(event);
+    }
+};
+
+} // namespace
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+private slots:
+    void programWindowUsesTheDesktop();
+    void qtTextsInChinese();
+    void failureInEventHandlerIsReported();
+};
+
+void ProgramTest::programWindowUsesTheDesktop() {
+    const auto desktop = ui::MakeQtPlatform();
+    const auto form = app::MakeProgramWindow(*desktop);
+    QCOMPARE(form->settingsPath(), app::DefaultSettingsPath());
+    form->show();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    auto* edit1 = form->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    QVERIFY(edit1 != nullptr);
+    edit1->setText(QStringLiteral("6*7"));
+    QTest::keyClick(edit1, Qt::Key_Return);
+    QVERIFY(form->resultText().startsWith(QStringLiteral("42")));
+    QCOMPARE(QGuiApplication::clipboard()->text(), form->resultText());
+}
+
+void ProgramTest::qtTextsInChinese() {
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                       QStringLiteral("/qtbase_zh_CN.qm")))
+        QSKIP("Qt's zh_CN translations (qt6-translations-l10n) are not installed");
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
+}
+
+void ProgramTest::failureInEventHandlerIsReported() {
+    fakes::MessageBoxes messages;
+    app::ErrorReporter reporter(messages, nullptr);
+    auto* application = static_cast<app::Application*>(QCoreApplication::instance());
+    application->setErrorReporter(&reporter);
+    Throwing receiver;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&receiver, &event);
+    application->setErrorReporter(nullptr);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Velmora|Broken handler.")});
+    QCOMPARE(messages.shown.front().icon, ui::MessageIcon::Error);
+}
+
+int main(int argc, char** argv) {
+    app::Application application(argc, argv);
+    ProgramTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "program_test.moc"

@@ -1,0 +1,669 @@
+// The main window driven as a user drives it: calculations, enabling, the precision box, the
+// editing aids, the history commands, the tool windows and the always-on-top switch.
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+
+#include <algorithm>
+
+#include "about/links.h"
+#include "app/history.h"
+#include "app/textconv.h"
+#include "eval/evaluator.h"
+#include "harness.h"
+
+namespace {
+
+const QString kFailed = QStringLiteral("注意|算式不符合要求，请检查算式！");
+
+QString Notice(std::u16string_view caption, std::u16string_view text) {
+    return app::toUi(caption) + u'|' + app::toUi(text);
+}
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void calculation_data();
+    void calculation();
+    void newestLineFirst();
+    void failureKeepsStateAndCommands();
+    void formattingFailureStillStoresValue();
+    void c1ActsAsEnter();
+    void enterInEmptyExpressionDoesNothing();
+    void initialStates();
+    void enablingFollowsHistoryAndExpression();
+    void button1EmptiesExpression();
+    void tabIntoExpressionKeepsCaret();
+    void menuShortcutsAndDefaults();
+
+    void precisionTyping_data();
+    void precisionTyping();
+    void precisionEnterIsDropped();
+    void precisionStepping_data();
+    void precisionStepping();
+    void precisionOutOfRangeStandsUntilFocusLeaves();
+    void precisionChangeReformatsLastResult_data();
+    void precisionChangeReformatsLastResult();
+    void negativePrecisionGoesToErrorHandler();
+    void precisionChangeWithEmptyHistoryChangesNothing();
+
+    void insertButtonsAppendAtTheEnd();
+    void functionListAppendsAndResets();
+    void toolWindowsAndHelpMenu();
+
+    void doubleClickAppendsResult();
+    void commandsWithoutSelectionDoNothing();
+    void rightClickKeepsSelection();
+    void c2AppendsExpressionAsTyped();
+    void sumAddsShownResults();
+    void sumUsesPrecisionInForce();
+    void sumOverflowIsReported();
+    void precisionChangeAfterSumShowsLastResult();
+    void deleteLines();
+    void clearKeepsResult();
+    void horizontalExtent();
+
+    void alwaysOnTopToggles();
+};
+
+void WindowTest::calculation_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("precision");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("expressionAfter");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("trailing equals dropped") << "1+2="
+                                             << "2"
+                                             << "3.00" << QStringList{"1+2=3.00"} << "" << QStringList{};
+    QTest::newRow("only one equals dropped") << "1+2=="
+                                             << "2"
+                                             << "" << QStringList{} << "1+2=" << QStringList{kFailed};
+    QTest::newRow("equals alone") << "="
+                                  << "2"
+                                  << "" << QStringList{} << "" << QStringList{kFailed};
+    QTest::newRow("full-width sign kept in history")
+        << QStringLiteral("3×4") << "2"
+        << "12.00" << QStringList{QStringLiteral("3×4=12.00")} << "" << QStringList{};
+    QTest::newRow("unbalanced brackets: their message only")
+        << "(1+2"
+        << "2"
+        << "" << QStringList{} << "(1+2"
+        << QStringList{Notice(eval::kCaptionNotice, eval::kRoundBracketsMessage)};
+    QTest::newRow("precision 0 has no point") << "2*3"
+                                              << "0"
+                                              << "6" << QStringList{"2*3=6"} << "" << QStringList{};
+    QTest::newRow("division by zero: notice, then the line")
+        << "1/0"
+        << "2"
+        << "0.00" << QStringList{"1/0=0.00"} << ""
+        << QStringList{Notice(eval::kCaptionNotice, eval::kDivisionByZeroNotice)};
+    QTest::newRow("factorial notice")
+        << "21!"
+        << "2"
+        << "0.00" << QStringList{"21!=0.00"} << ""
+        << QStringList{Notice(eval::kCaptionError, eval::kFactorialTooLargeNotice)};
+    QTest::newRow("log of zero fails") << "log10,0"
+                                       << "2"
+                                       << "" << QStringList{} << "log10,0" << QStringList{kFailed};
+    QTest::newRow("12 decimals while typed")
+        << "1/3"
+        << "12"
+        << "0.333333333333" << QStringList{"1/3=0.333333333333"} << "" << QStringList{};
+}
+
+void WindowTest::calculation() {
+    QFETCH(QString, typed);
+    QFETCH(QString, precision);
+    QFETCH(QString, result);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, expressionAfter);
+    QFETCH(QStringList, messages);
+    Harness window;
+    window.setPrecision(precision);
+
+    window.calculate(typed);
+
+    QCOMPARE(window.desktop.messages.texts(), messages);
+    for (const fakes::Message& message : window.desktop.messages.shown) {
+        QCOMPARE(message.owner, window.form.get());
+        QCOMPARE(message.icon, ui::MessageIcon::Warning);
+    }
+    QCOMPARE(window.edit2()->text(), result);
+    QCOMPARE(window.lines(), lines);
+    QCOMPARE(window.edit1()->text(), expressionAfter);
+    QCOMPARE(window.desktop.clipboard.text, result);
+    QCOMPARE(window.button("Button4")->isEnabled(), !lines.isEmpty());
+    if (!lines.isEmpty()) {
+        QCOMPARE(window.edit2()->selectedText(), result);
+        QCOMPARE(window.form->resultText(), result);
+    }
+}
+
+void WindowTest::newestLineFirst() {
+    Harness window;
+    window.calculate("1");
+    window.calculate("2");
+    QCOMPARE(window.lines(), (QStringList{"2=2.00", "1=1.00"}));
+    QCOMPARE(window.form->lastResult(), 2.0);
+}
+
+void WindowTest::failureKeepsStateAndCommands() {
+    Harness window;
+    window.calculate("5");
+    window.desktop.clipboard.writes = 0;
+    window.calculate("1+a");
+    QCOMPARE(window.desktop.messages.texts(), QStringList{kFailed});
+    QCOMPARE(window.edit1()->text(), QStringLiteral("1+a"));
+    QCOMPARE(window.edit2()->text(), QStringLiteral("5.00"));
+    QCOMPARE(window.lines(), QStringList{"5=5.00"});
+    QCOMPARE(window.form->lastResult(), 5.0);
+    QCOMPARE(window.desktop.clipboard.writes, 0);
+    QVERIFY(window.action("C1")->isEnabled());
+    QVERIFY(window.button("Button1")->isEnabled());
+}
+
+void WindowTest::formattingFailureStillStoresValue() {
+    Harness window;
+    window.calculate("1");
+    window.setPrecision("-2");
+    window.desktop.messages.shown.clear();
+    window.calculate("7");
+    QCOMPARE(window.desktop.messages.texts(), QStringList{kFailed});
+    QCOMPARE(window.lines(), QStringList{"1=1.00"});
+    QCOMPARE(window.edit1()->text(), QStringLiteral("7"));
+    window.setPrecision("1");
+    QCOMPARE(window.edit2()->text(), QStringLiteral("7.0")); // the value got as far as LastResult
+}
+
+void WindowTest::c1ActsAsEnter() {
+    Harness window;
+    window.edit1()->setText("1+2=");
+    window.action("C1")->trigger();
+    QCOMPARE(window.lines(), QStringList{"1+2=3.00"});
+    QCOMPARE(window.edit1()->text(), QString());
+    QCOMPARE(window.desktop.clipboard.text, QStringLiteral("3.00"));
+}
+
+void WindowTest::enterInEmptyExpressionDoesNothing() {
+    Harness window;
+    QTest::keyClick(window.edit1(), Qt::Key_Return);
+    QTest::keyClick(window.edit1(), Qt::Key_Enter);
+    QVERIFY(window.desktop.messages.shown.isEmpty());
+    QVERIFY(window.lines().isEmpty());
+    QCOMPARE(window.desktop.clipboard.writes, 0);
+}
+
+void WindowTest::initialStates() {
+    Harness window;
+    const char* enabled[] = {"I1", "P1", "X1", "B1", "T2", "U1", "W1", "B2", "A1"};
+    const char* disabled[] = {"C1", "L1", "O1", "N3", "C2", "A2", "E1", "L2"};
+    for (const char* name : enabled)
+        QVERIFY2(window.action(name)->isEnabled(), name);
+    for (const char* name : disabled)
+        QVERIFY2(!window.action(name)->isEnabled(), name);
+    for (const char* name : {"Button1", "Button4", "Button2", "Button18"})
+        QVERIFY2(!window.button(name)->isEnabled(), name);
+    for (const char* name : {"Button5", "Button10", "Button11", "Button12", "Button13"})
+        QVERIFY2(window.button(name)->isEnabled(), name);
+    QVERIFY(!window.action("P1")->isChecked());
+    QCOMPARE(window.child<QComboBox>("hsList")->currentIndex(), 0);
+    QCOMPARE(window.fs()->text(), QStringLiteral("2"));
+    QCOMPARE(window.form->windowTitle(), QStringLiteral("Velmora V1.5"));
+    QCOMPARE(window.form->centralWidget()->size(), QSize(569, 369));
+    QCOMPARE(window.form->minimumSize(), window.form->maximumSize());
+}
+
+void WindowTest::enablingFollowsHistoryAndExpression() {
+    Harness window;
+    const char* history[] = {"O1", "N3", "C2", "A2", "L2", "E1"};
+    QTest::keyClicks(window.edit1(), "4");
+    QVERIFY(window.action("C1")->isEnabled());
+    QVERIFY(window.button("Button1")->isEnabled());
+    QTest::keyClick(window.edit1(), Qt::Key_Backspace);
+    QVERIFY(!window.action("C1")->isEnabled());
+    QVERIFY(!window.button("Button1")->isEnabled());
+
+    window.calculate("4");
+    for (const char* name : history)
+        QVERIFY2(window.action(name)->isEnabled(), name);
+    QVERIFY(window.button("Button2")->isEnabled());
+    QVERIFY(window.button("Button18")->isEnabled());
+    QVERIFY(window.button("Button4")->isEnabled());
+    QVERIFY(!window.action("C1")->isEnabled()); // Edit1 was emptied by the program
+    QVERIFY(!window.button("Button1")->isEnabled());
+
+    window.button("Button2")->click();
+    for (const char* name : history)
+        QVERIFY2(!window.action(name)->isEnabled(), name);
+    QVERIFY(!window.button("Button2")->isEnabled());
+    QVERIFY(!window.button("Button18")->isEnabled());
+    QVERIFY(window.button("Button4")->isEnabled());
+}
+
+void WindowTest::button1EmptiesExpression() {
+    Harness window;
+    window.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    window.edit1()->setText("1+");
+    window.button("Button5")->setFocus();
+    window.button("Button1")->click();
+    QCOMPARE(window.edit1()->text(), QString());
+    QVERIFY(window.edit1()->hasFocus());
+    QVERIFY(!window.button("Button1")->isEnabled());
+    QVERIFY(!window.action("C1")->isEnabled());
+}
+
+void WindowTest::tabIntoExpressionKeepsCaret() {
+    Harness window;
+    window.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    window.edit1()->setText("12+3");
+    window.edit1()->setCursorPosition(2);
+    window.button("Button1")->setFocus();
+    QTest::keyClick(window.button("Button1"), Qt::Key_Backtab);
+    QVERIFY(window.edit1()->hasFocus());
+    QVERIFY(!window.edit1()->hasSelectedText());
+    QCOMPARE(window.edit1()->cursorPosition(), 2);
+}
+
+void WindowTest::menuShortcutsAndDefaults() {
+    Harness window;
+    QCOMPARE(window.action("I1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QCOMPARE(window.action("O1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    QCOMPARE(window.action("T2")->shortcut(), QKeySequence(Qt::Key_F1));
+    QCOMPARE(window.child<QMenu>("T1")->defaultAction(), window.action("C1"));
+    QCOMPARE(window.child<QMenu>("PopupMenu1")->defaultAction(), window.action("N3"));
+    QVERIFY(window.action("C1")->font().bold());
+    QVERIFY(window.action("N3")->font().bold());
+}
+
+void WindowTest::precisionTyping_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letters dropped") << "a7b"
+                                     << "7";
+    QTest::newRow("two characters at most") << "123"
+                                            << "12";
+    QTest::newRow("sign and point allowed") << "-."
+                                            << "-.";
+    QTest::newRow("space dropped") << " 5"
+                                   << "5";
+}
+
+void WindowTest::precisionTyping() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    Harness window;
+    window.fs()->setText("");
+    QTest::keyClicks(window.fs(), typed);
+    QCOMPARE(window.fs()->text(), shown);
+}
+
+void WindowTest::precisionEnterIsDropped() {
+    Harness window;
+    window.calculate("1");
+    window.fs()->setText("");
+    QTest::keyClicks(window.fs(), "3");
+    QTest::keyClick(window.fs(), Qt::Key_Return);
+    QCOMPARE(window.fs()->text(), QStringLiteral("3"));
+    QCOMPARE(window.lines(), QStringList{"1=1.00"});
+    QCOMPARE(window.edit2()->text(), QStringLiteral("1.000"));
+}
+
+void WindowTest::precisionStepping_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("up") << "2" << int(Qt::Key_Up) << "3";
+    QTest::newRow("down") << "2" << int(Qt::Key_Down) << "1";
+    QTest::newRow("up stops at 10") << "10" << int(Qt::Key_Up) << "10";
+    QTest::newRow("down stops at 0") << "0" << int(Qt::Key_Down) << "0";
+    QTest::newRow("from 15 into range") << "15" << int(Qt::Key_Down) << "10";
+    QTest::newRow("unreadable counts as 0") << "-" << int(Qt::Key_Up) << "1";
+}
+
+void WindowTest::precisionStepping() {
+    QFETCH(QString, start);
+    QFETCH(int, key);
+    QFETCH(QString, shown);
+    Harness window;
+    window.fs()->setText(start);
+    QTest::keyClick(window.fs(), Qt::Key(key));
+    QCOMPARE(window.fs()->text(), shown);
+}
+
+void WindowTest::precisionOutOfRangeStandsUntilFocusLeaves() {
+    Harness window;
+    window.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    window.calculate("1/3");
+    window.fs()->setFocus();
+    window.fs()->setText("");
+    QTest::keyClicks(window.fs(), "12");
+    QCOMPARE(window.fs()->text(), QStringLiteral("12"));
+    QCOMPARE(window.edit2()->text(), QStringLiteral("0.333333333333"));
+    window.edit1()->setFocus();
+    QCOMPARE(window.fs()->text(), QStringLiteral("10"));
+    QCOMPARE(window.edit2()->text(), QStringLiteral("0.3333333333"));
+
+    window.fs()->setFocus();
+    window.fs()->setText("-4");
+    window.desktop.messages.shown.clear();
+    window.edit1()->setFocus();
+    QCOMPARE(window.fs()->text(), QStringLiteral("0"));
+    QCOMPARE(window.edit2()->text(), QStringLiteral("0"));
+}
+
+void WindowTest::precisionChangeReformatsLastResult_data() {
+    QTest::addColumn<QString>("precision");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("empty counts as 0") << ""
+                                       << "3";
+    QTest::newRow("sign alone counts as 0") << "-"
+                                            << "3";
+    QTest::newRow("point makes it unreadable") << "1."
+                                               << "3";
+    QTest::newRow("plus sign read") << "+3"
+                                    << "2.500";
+    QTest::newRow("18 decimals") << "18"
+                                 << "2.500000000000000000";
+    QTest::newRow("19 gives 2") << "19"
+                                << "2.50";
+}
+
+void WindowTest::precisionChangeReformatsLastResult() {
+    QFETCH(QString, precision);
+    QFETCH(QString, shown);
+    Harness window;
+    window.calculate("5/2");
+    window.fs()->setText(precision);
+    QCOMPARE(window.edit2()->text(), shown);
+    QVERIFY(window.desktop.messages.shown.isEmpty());
+}
+
+void WindowTest::negativePrecisionGoesToErrorHandler() {
+    Harness window;
+    window.calculate("5/2");
+    window.fs()->setText("-1");
+    QCOMPARE(window.desktop.messages.shown.size(), 1);
+    const fakes::Message message = window.desktop.messages.shown.front();
+    QCOMPARE(message.caption, QStringLiteral("Velmora"));
+    QCOMPARE(message.icon, ui::MessageIcon::Error);
+    QCOMPARE(message.owner, window.form.get());
+    QVERIFY2(message.text.startsWith("Format '") && message.text.endsWith(u'.'), qPrintable(message.text));
+    QCOMPARE(window.edit2()->text(), QStringLiteral("2.50"));
+}
+
+void WindowTest::precisionChangeWithEmptyHistoryChangesNothing() {
+    Harness window;
+    window.calculate("5/2");
+    window.button("Button2")->click();
+    window.fs()->setText("4");
+    QCOMPARE(window.edit2()->text(), QStringLiteral("2.50"));
+    window.fs()->setText("-1");
+    QVERIFY(window.desktop.messages.shown.isEmpty());
+}
+
+void WindowTest::insertButtonsAppendAtTheEnd() {
+    Harness window;
+    window.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    window.edit1()->setText("2*");
+    window.edit1()->setCursorPosition(1);
+    window.button("Button11")->click();
+    QCOMPARE(window.edit1()->text(), QStringLiteral("2*log1,1"));
+    QCOMPARE(window.edit1()->cursorPosition(), 8);
+    QVERIFY(window.edit1()->hasFocus());
+
+    window.edit1()->clear();
+    window.button("Button9")->click();
+    QVERIFY(window.action("C1")->isEnabled());
+    QTest::keyClicks(window.edit1(), "1+2");
+    window.button("Button10")->click();
+    QCOMPARE(window.edit1()->text(), QStringLiteral("(1+2)"));
+
+    window.edit1()->setText("x");
+    window.edit1()->selectAll();
+    for (const char* name : {"Button5", "Button6", "Button7", "Button8", "Button12"})
+        window.button(name)->click();
+    QCOMPARE(window.edit1()->text(), QStringLiteral("x{}[]ln1"));
+}
+
+void WindowTest::functionListAppendsAndResets() {
+    Harness window;
+    auto* list = window.child<QComboBox>("hsList");
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(window.edit1()->text(), QStringLiteral("sin1"));
+    QCOMPARE(list->currentIndex(), 0);
+
+    list->setCurrentIndex(8);
+    emit list->activated(8);
+    QCOMPARE(window.edit1()->text(), QStringLiteral("sin1arccos1"));
+    QCOMPARE(list->currentText(), QStringLiteral("(请选择)"));
+
+    emit list->activated(0);
+    QCOMPARE(window.edit1()->text(), QStringLiteral("sin1arccos1"));
+}
+
+void WindowTest::toolWindowsAndHelpMenu() {
+    Harness window;
+    auto* form2 = new fakes::Dialog(window.form.get());
+    auto* form3 = new fakes::Dialog(window.form.get());
+    auto* form4 = new fakes::Dialog(window.form.get());
+    auto* form5 = new fakes::Dialog(window.form.get());
+    window.form->setToolWindows(form2, form3, form4, form5);
+
+    window.action("A1")->trigger();
+    window.button("Button13")->click();
+    window.calculate("1");
+    window.button("Button4")->click();
+    window.action("B1")->trigger();
+    QCOMPARE(form2->opened, 1);
+    QCOMPARE(form4->opened, 1);
+    QCOMPARE(form5->opened, 1);
+    QVERIFY(form3->isVisible());
+    QCOMPARE(form3->opened, 0); // modeless
+
+    for (const char* name : {"T2", "U1", "W1", "B2"})
+        window.action(name)->trigger();
+    QCOMPARE(window.desktop.urls.opened, (QList<QUrl>{about::HelpFileUrl(), about::ReleasePageUrl(),
+                                                      about::HomePageUrl(), about::ForumUrl()}));
+}
+
+void WindowTest::doubleClickAppendsResult() {
+    Harness window;
+    window.calculate("5*5");
+    window.calculate("1");
+    window.edit1()->setText("1+");
+    app::HistoryView* list = window.list();
+    list->doItemsLayout();
+    const QPoint second = list->visualRect(list->model()->index(1, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(list->selectedRow(), 1);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(window.edit1()->text(), QStringLiteral("1+25.00"));
+    QCOMPARE(window.edit1()->cursorPosition(), 7);
+
+    window.action("N3")->trigger();
+    QCOMPARE(window.edit1()->text(), QStringLiteral("1+25.0025.00"));
+}
+
+void WindowTest::commandsWithoutSelectionDoNothing() {
+    Harness window;
+    window.calculate("5*5");
+    window.list()->clearSelection();
+    QCOMPARE(window.list()->selectedRow(), -1);
+    for (const char* name : {"N3", "C2", "E1"})
+        window.action(name)->trigger();
+    QCOMPARE(window.edit1()->text(), QString());
+    QCOMPARE(window.lines(), QStringList{"5*5=25.00"});
+    QVERIFY(window.desktop.messages.shown.isEmpty());
+}
+
+void WindowTest::rightClickKeepsSelection() {
+    Harness window;
+    window.calculate("1");
+    window.calculate("2");
+    app::HistoryView* list = window.list();
+    list->doItemsLayout();
+    window.select(1);
+    const QPoint first = list->visualRect(list->model()->index(0, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, first);
+    QCOMPARE(list->selectedRow(), 1);
+
+    // The desktop follows the click with a context menu request.
+    QContextMenuEvent request(QContextMenuEvent::Mouse, first, list->viewport()->mapToGlobal(first));
+    QApplication::sendEvent(list->viewport(), &request);
+    auto* menu = window.child<QMenu>("PopupMenu1");
+    QVERIFY(menu->isVisible());
+    QCOMPARE(list->selectedRow(), 1);
+    menu->hide();
+}
+
+void WindowTest::c2AppendsExpressionAsTyped() {
+    Harness window;
+    window.calculate("5*5");
+    window.calculate(QStringLiteral("3×4"));
+    window.select(1);
+    window.action("C2")->trigger();
+    QCOMPARE(window.edit1()->text(), QStringLiteral("5*5"));
+    window.edit1()->clear();
+    window.select(0);
+    window.action("C2")->trigger();
+    QCOMPARE(window.edit1()->text(), QStringLiteral("3×4"));
+}
+
+void WindowTest::sumAddsShownResults() {
+    Harness window;
+    window.calculate("1");
+    window.calculate("2");
+    window.desktop.clipboard.text.clear();
+    window.button("Button18")->click();
+    QCOMPARE(window.edit2()->text(), QStringLiteral("3.00"));
+    QCOMPARE(window.desktop.clipboard.text, QStringLiteral("3.00"));
+    QCOMPARE(window.lines().size(), 2);
+    QCOMPARE(window.form->lastResult(), 2.0);
+
+    window.desktop.clipboard.text.clear();
+    window.action("A2")->trigger();
+    QCOMPARE(window.desktop.clipboard.text, QStringLiteral("3.00"));
+}
+
+void WindowTest::sumUsesPrecisionInForce() {
+    Harness window;
+    window.calculate("1/3");
+    window.calculate("1/3");
+    window.calculate("1/3");
+    window.fs()->setText("4");
+    window.button("Button18")->click();
+    QCOMPARE(window.edit2()->text(), QStringLiteral("0.9900")); // the rounded texts, not the values
+}
+
+void WindowTest::sumOverflowIsReported() {
+    Harness window;
+    window.calculate("2^1023");
+    window.calculate("2^1023");
+    QCOMPARE(window.lines().size(), 2);
+    const QString before = window.edit2()->text();
+    window.desktop.clipboard.writes = 0;
+    window.button("Button18")->click();
+    QCOMPARE(window.desktop.messages.texts(),
+             QStringList{QStringLiteral("Velmora|") + app::toUi(eval::kOverflowText) + u'.'});
+    QCOMPARE(window.desktop.messages.shown.front().icon, ui::MessageIcon::Error);
+    QCOMPARE(window.edit2()->text(), before);
+    QCOMPARE(window.desktop.clipboard.writes, 0);
+}
+
+void WindowTest::precisionChangeAfterSumShowsLastResult() {
+    Harness window;
+    window.calculate("1");
+    window.calculate("2");
+    window.button("Button18")->click();
+    window.fs()->setText("1");
+    QCOMPARE(window.edit2()->text(), QStringLiteral("2.0"));
+}
+
+void WindowTest::deleteLines() {
+    Harness window;
+    window.calculate("1");
+    window.calculate("2");
+    window.calculate("3");
+    window.select(1);
+    window.action("E1")->trigger();
+    QCOMPARE(window.lines(), (QStringList{"3=3.00", "1=1.00"}));
+    QCOMPARE(window.list()->selectedRow(), -1); // nothing moves into the selection
+    QVERIFY(window.action("E1")->isEnabled());
+
+    window.select(0);
+    window.action("E1")->trigger();
+    window.select(0);
+    window.action("E1")->trigger();
+    QVERIFY(window.lines().isEmpty());
+    QCOMPARE(window.form->horizontalExtent(), 0);
+    for (const char* name : {"O1", "N3", "C2", "A2", "L2", "E1"})
+        QVERIFY2(!window.action(name)->isEnabled(), name);
+    QVERIFY(!window.button("Button2")->isEnabled());
+    QVERIFY(!window.button("Button18")->isEnabled());
+}
+
+void WindowTest::clearKeepsResult() {
+    Harness window;
+    window.calculate("8");
+    window.action("L2")->trigger();
+    QVERIFY(window.lines().isEmpty());
+    QCOMPARE(window.edit2()->text(), QStringLiteral("8.00"));
+    QCOMPARE(window.form->horizontalExtent(), 0);
+    window.calculate("9");
+    QCOMPARE(window.lines(), QStringList{"9=9.00"});
+}
+
+void WindowTest::horizontalExtent() {
+    Harness window;
+    const QFontMetrics metrics(QApplication::font(), window.list());
+    auto width = [&](const QString& line) { return metrics.horizontalAdvance(line); };
+    const QString longExpression =
+        QStringLiteral("1+2+3+4+5+6+7+8+9+10+11+12+13+14+15+16+17+18+19+20+21+22+23+24+25");
+    window.calculate("1");
+    QCOMPARE(window.form->horizontalExtent(), 2 * width("1=1.00"));
+    window.calculate(longExpression);
+    const QString longLine = longExpression + QStringLiteral("=325.00");
+    QCOMPARE(window.form->horizontalExtent(), 2 * width(longLine));
+    window.calculate("2");
+    QCOMPARE(window.form->horizontalExtent(), 2 * width(longLine));
+
+    app::HistoryView* list = window.list();
+    list->doItemsLayout();
+    QCOMPARE(list->horizontalScrollBar()->maximum(),
+             std::max(0, 2 * width(longLine) - list->viewport()->width()));
+
+    // Deleting the widest line leaves the extent; the next calculation measures what is left.
+    window.select(1);
+    window.action("E1")->trigger();
+    QCOMPARE(window.form->horizontalExtent(), 2 * width(longLine));
+    window.calculate("3");
+    QCOMPARE(window.form->horizontalExtent(),
+             2 * std::max({width("3=3.00"), width("2=2.00"), width("1=1.00")}));
+}
+
+void WindowTest::alwaysOnTopToggles() {
+    Harness window;
+    QAction* p1 = window.action("P1");
+    p1->trigger();
+    QVERIFY(p1->isChecked());
+    QVERIFY(window.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(window.form->isVisible());
+    p1->trigger();
+    QVERIFY(!p1->isChecked());
+    QVERIFY(!window.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(window.form->isVisible());
+}
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
