@@ -119,42 +119,54 @@ Digits fifteenDigits(double value) {
     return roundedDigits(value);
 }
 
-// Most values are short decimals (59.25, 0.0012). When some m / 10^k with m below 10^15 reads
-// back as exactly the value, its digits are the 15-digit rounding (as above) and the value lies
-// in the fixed range; the smallest such k gives them without trailing zeros.
-bool shortDecimal(double value, std::u16string& out) {
-    static constexpr std::array<double, 23> kPowers{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const double magnitude = std::fabs(value);
+constexpr std::array<double, 23> kPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Most values are short decimals (59.25, 0.0012): some m / 10^k with m below 10^15 reads back as
+// exactly the magnitude. The smallest such k gives m without trailing zeros. The magnitude then
+// lies within half an ulp of m / 10^k, far inside half a unit of its 15th digit, so m's digits are
+// the 15-digit rounding.
+bool shortDecimal(double magnitude, std::uint64_t& m, std::size_t& k) {
     if (magnitude < 1e-4 || magnitude >= 1e15)
         return false;
-    for (std::size_t k = 0; k < kPowers.size(); ++k) {
-        const double scaled = magnitude * kPowers[k];
+    for (k = 0; k < kPowersOfTen.size(); ++k) {
+        const double scaled = magnitude * kPowersOfTen[k];
         if (scaled >= 1e15)
             return false;
-        const double m = std::nearbyint(scaled);
-        if (m / kPowers[k] != magnitude)
-            continue;
-        std::array<char, 24> digits{};
-        const auto res = std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<std::uint64_t>(m));
-        const std::size_t length = static_cast<std::size_t>(res.ptr - digits.data());
-        if (value < 0)
-            out += u'-';
-        if (length > k) {
-            out.append(digits.data(), digits.data() + (length - k));
-            if (k > 0) {
-                out += u'.';
-                out.append(digits.data() + (length - k), digits.data() + length);
-            }
-        } else {
-            out += u"0.";
-            out.append(k - length, u'0');
-            out.append(digits.data(), digits.data() + length);
+        const double candidate = std::nearbyint(scaled);
+        if (candidate / kPowersOfTen[k] == magnitude) {
+            m = static_cast<std::uint64_t>(candidate);
+            return true;
         }
-        return true;
     }
     return false;
+}
+
+// m / 10^k in fixed notation with at least `decimals` decimals, after an optional "-".
+std::u16string fixedText(bool negative, std::uint64_t m, std::size_t k, std::size_t decimals) {
+    std::array<char, 24> digits{};
+    const auto res = std::to_chars(digits.data(), digits.data() + digits.size(), m);
+    const std::size_t length = static_cast<std::size_t>(res.ptr - digits.data());
+    const std::size_t intLength = length > k ? length - k : 0;
+    const std::size_t fraction = std::max(k, decimals);
+    std::u16string out(static_cast<std::size_t>(negative) + std::max<std::size_t>(intLength, 1) +
+                           (fraction > 0 ? fraction + 1 : 0),
+                       u'0');
+    std::size_t at = 0;
+    if (negative)
+        out[at++] = u'-';
+    for (std::size_t i = 0; i < intLength; ++i)
+        out[at++] = static_cast<char16_t>(digits[i]);
+    if (intLength == 0)
+        ++at; // the "0" before the point
+    if (fraction == 0)
+        return out;
+    out[at++] = u'.';
+    at += k - (length - intLength); // zeros between the point and the digits
+    for (std::size_t i = intLength; i < length; ++i)
+        out[at++] = static_cast<char16_t>(digits[i]);
+    return out; // the rest up to `decimals` is already "0"
 }
 
 std::string exponentForm(const std::string& digits, int exponent, int minExponentDigits) {
@@ -330,8 +342,10 @@ std::u16string FormatGeneral(double value) {
         return u"0";
     if (!std::isfinite(value))
         return nonFinite(value);
-    if (std::u16string shortText; shortDecimal(value, shortText))
-        return shortText;
+    std::uint64_t m = 0;
+    std::size_t k = 0;
+    if (shortDecimal(std::fabs(value), m, k))
+        return fixedText(value < 0, m, k, 0);
     Digits d = fifteenDigits(value);
     const int e = d.exponent + 1; // magnitude = 0.d1d2... x 10^e
     std::string out = value < 0 ? "-" : "";
@@ -368,21 +382,29 @@ std::u16string FormatDisplay(double value, int decimals) {
             out += "." + std::string(static_cast<std::size_t>(decimals), '0');
         return ascii(out);
     }
+    // A short decimal with no more decimals than shown, and no more than 15 digits in all, shows
+    // as itself: the rounding at the last decimal cannot reach the binary error below it.
+    std::uint64_t m = 0;
+    std::size_t k = 0;
+    if (decimals <= 15 && std::fabs(value) < kPowersOfTen[static_cast<std::size_t>(15 - decimals)] &&
+        shortDecimal(std::fabs(value), m, k) && k <= static_cast<std::size_t>(decimals)) {
+        return fixedText(value < 0, m, k, static_cast<std::size_t>(decimals));
+    }
     Digits d = eighteenDigits(value);
     if (d.exponent >= 18) {
         dropTrailingZeros(d.digits);
         const int padTo = (decimals == 3 || decimals == 4) ? decimals : 0;
         return ascii((value < 0 ? "-" : "") + exponentForm(d.digits, d.exponent, padTo));
     }
-    // Digit k (0-based) stands for 10^(exponent - k); the last decimal shown is 10^-decimals.
+    // Digit i (0-based) stands for 10^(exponent - i); the last decimal shown is 10^-decimals.
     roundDigits(d, d.exponent + decimals + 1);
     const bool zero = d.digits.find_first_not_of('0') == std::string::npos;
     // Lay the digits out on a fixed grid from 10^max(exponent,0) down to 10^-decimals.
     const int top = std::max(d.exponent, 0);
     std::string grid;
     for (int place = top; place >= -decimals; --place) {
-        const int k = d.exponent - place;
-        grid += (k >= 0 && k < static_cast<int>(d.digits.size())) ? d.digits[static_cast<std::size_t>(k)] : '0';
+        const int at = d.exponent - place;
+        grid += (at >= 0 && at < static_cast<int>(d.digits.size())) ? d.digits[static_cast<std::size_t>(at)] : '0';
     }
     if (!zero && value < 0)
         out += '-';

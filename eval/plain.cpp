@@ -106,7 +106,16 @@ public:
             m_begin = newBegin;
             std::char_traits<char16_t>::copy(m_buf.data() + m_begin + s.from, s.value.data(), added);
         } else {
-            m_buf.replace(m_begin + s.from, removed, s.value);
+            // Move the rest of the text into place behind the new value.
+            const std::size_t restFrom = m_begin + s.to;
+            const std::size_t restLength = m_buf.size() - restFrom;
+            if (added > removed)
+                m_buf.resize(m_buf.size() + (added - removed));
+            std::char_traits<char16_t>::move(m_buf.data() + m_begin + s.from + added, m_buf.data() + restFrom,
+                                             restLength);
+            if (added < removed)
+                m_buf.resize(m_buf.size() - (removed - added));
+            std::char_traits<char16_t>::copy(m_buf.data() + m_begin + s.from, s.value.data(), added);
         }
         countChars(s.from, s.from + added, +1);
         countPairs(pairsFrom, s.from + added, +1);

@@ -278,3 +278,67 @@ TEST(NumberTextGeneral, AgreesWithLongWayOnManyValues) {
 }
 
 } // namespace
+
+namespace {
+
+// The display takes a shortcut for short decimals; it must agree with the full 18-digit rounding,
+// which the test spells out with printf's exact digits.
+std::string referenceDisplay(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17e", std::fabs(v));
+    std::string digits;
+    const char* p = buf;
+    for (; *p != 'e'; ++p)
+        if (*p != '.')
+            digits += *p;
+    const int exponent = std::atoi(p + 1);
+    // Value = 0.digits x 10^(exponent + 1); keep the digits down to 10^-decimals, half away from zero.
+    const int keep = exponent + decimals + 1;
+    std::string kept;
+    int carryExponent = exponent;
+    if (keep < 0) {
+        kept = "";
+    } else {
+        kept = digits.substr(0, static_cast<std::size_t>(std::min(keep, 18)));
+        if (keep < 18 && digits[static_cast<std::size_t>(keep)] >= '5') {
+            int i = static_cast<int>(kept.size()) - 1;
+            while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9')
+                kept[static_cast<std::size_t>(i--)] = '0';
+            if (i < 0) {
+                kept.insert(kept.begin(), '1');
+                ++carryExponent;
+            } else {
+                ++kept[static_cast<std::size_t>(i)];
+            }
+        }
+    }
+    std::string grid;
+    const int top = std::max(carryExponent, 0);
+    for (int place = top; place >= -decimals; --place) {
+        const int k = carryExponent - place;
+        grid += (k >= 0 && k < static_cast<int>(kept.size())) ? kept[static_cast<std::size_t>(k)] : '0';
+    }
+    std::string out;
+    if (v < 0 && grid.find_first_not_of('0') != std::string::npos)
+        out += '-';
+    out += grid.substr(0, static_cast<std::size_t>(top) + 1);
+    if (decimals > 0)
+        out += "." + grid.substr(static_cast<std::size_t>(top) + 1);
+    return out;
+}
+
+TEST(NumberTextDisplay, AgreesWithFullRoundingOnManyValues) {
+    std::mt19937_64 rng(99);
+    for (int i = 0; i < 100000; ++i) {
+        const int decimals = static_cast<int>(rng() % 19);
+        double v = static_cast<double>(static_cast<std::int64_t>(rng() % 2000001) - 1000000) /
+                   std::pow(10.0, static_cast<double>(rng() % 9));
+        if (i % 4 == 0)
+            v = static_cast<double>(rng() % 1000 + 1) / static_cast<double>(rng() % 997 + 1);
+        if (std::fabs(v) >= 1e18)
+            continue;
+        ASSERT_EQ(u8(FormatDisplay(v, decimals)), referenceDisplay(v, decimals)) << v << " with " << decimals;
+    }
+}
+
+} // namespace
