@@ -8,6 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include "app/errorhandler.h"
 
 namespace app {
@@ -17,11 +22,11 @@ namespace app {
 QString IoErrorText(int code);
 
 class IoError : public Failure {
-public:
+  public:
     explicit IoError(int code) : Failure(IoErrorText(code)), m_code(code) {}
     int code() const noexcept { return m_code; }
 
-private:
+  private:
     int m_code;
 };
 
@@ -38,7 +43,33 @@ struct FileSystem {
     virtual void writeAtomically(const QString& path, const QByteArray& bytes) = 0;
 };
 
-// The local disk.
+// The system calls beneath the local disk's FileSystem, one each, so tests can make any single
+// step fail the way a full disk, a lost permission or a bad sector does. Each returns what the
+// POSIX call returns and sets errno.
+struct SystemCalls {
+    virtual ~SystemCalls() = default;
+    virtual int open(const char* path, int flags, mode_t mode) = 0;
+    virtual int stat(const char* path, struct stat* info) = 0;
+    virtual int fstat(int fd, struct stat* info) = 0;
+    virtual ssize_t read(int fd, void* buffer, std::size_t size) = 0;
+    virtual ssize_t write(int fd, const void* buffer, std::size_t size) = 0;
+    virtual int fchmod(int fd, mode_t mode) = 0;
+    virtual int fsync(int fd) = 0;
+    virtual int close(int fd) = 0;
+    virtual int rename(const char* from, const char* to) = 0;
+    virtual int unlink(const char* path) = 0;
+};
+
+// The operating system's own calls.
+SystemCalls& HostSystemCalls();
+
+// The local disk on the given calls. Only regular files are read (a directory, a device or a
+// pipe is refused as "File access denied": a device such as /dev/zero never ends). A regular
+// file is written to a temporary beside it, flushed to the disk and renamed over the old one;
+// a character device (/dev/null, /dev/full) is written in place; anything else is refused.
+std::unique_ptr<FileSystem> MakeLocalFiles(SystemCalls& calls);
+
+// The local disk on the host's calls: what the program uses.
 FileSystem& LocalFiles();
 
 // The expressions of an expression file, empty lines left out. A line ends at LF (a CR

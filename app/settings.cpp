@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <optional>
 #include <unistd.h>
-#include <vector>
 
 #include "app/textconv.h"
 #include "eval/numbertext.h"
@@ -28,23 +27,19 @@ struct Line {
     qsizetype end = 0;        // after the line end
 };
 
-std::vector<Line> SplitLines(const QByteArray& text) {
-    std::vector<Line> lines;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype newline = text.indexOf('\n', start);
-        Line line;
-        line.start = start;
-        if (newline < 0) {
-            line.contentEnd = line.end = text.size();
-        } else {
-            line.end = newline + 1;
-            line.contentEnd = (newline > start && text[newline - 1] == '\r') ? newline - 1 : newline;
-        }
-        lines.push_back(line);
-        start = line.end;
+// The line that starts at `start` (< text.size()). Lines are found one at a time: a file of
+// millions of short lines must not cost a table of them.
+Line LineAt(const QByteArray& text, qsizetype start) {
+    Line line;
+    line.start = start;
+    const qsizetype newline = text.indexOf('\n', start);
+    if (newline < 0) {
+        line.contentEnd = line.end = text.size();
+    } else {
+        line.end = newline + 1;
+        line.contentEnd = (newline > start && text[newline - 1] == '\r') ? newline - 1 : newline;
     }
-    return lines;
+    return line;
 }
 
 QByteArray Content(const QByteArray& text, const Line& line) {
@@ -77,33 +72,35 @@ bool IsKeyLine(const QByteArray& content, QByteArray* value) {
 
 struct Place {
     bool sectionFound = false;
-    std::optional<std::size_t> keyLine;
-    std::size_t insertAfter = 0; // last non-blank line of the section
+    std::optional<Line> keyLine;
+    Line insertAfter; // last non-blank line of the section
 };
 
-Place FindKey(const QByteArray& text, const std::vector<Line>& lines, QByteArray* value) {
+Place FindKey(const QByteArray& text, QByteArray* value) {
     Place place;
     bool inside = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const QByteArray content = Content(text, lines[i]);
+    for (qsizetype start = 0; start < text.size();) {
+        const Line line = LineAt(text, start);
+        start = line.end;
+        const QByteArray content = Content(text, line);
         if (const auto name = SectionName(content)) {
             if (inside)
                 break; // only the first [Settings] section counts
             inside = SameName(*name, kSection);
             if (inside) {
                 place.sectionFound = true;
-                place.insertAfter = i;
+                place.insertAfter = line;
             }
             continue;
         }
         if (!inside)
             continue;
         if (IsKeyLine(content, value)) {
-            place.keyLine = i;
+            place.keyLine = line;
             break;
         }
         if (!content.trimmed().isEmpty())
-            place.insertAfter = i;
+            place.insertAfter = line;
     }
     return place;
 }
@@ -127,8 +124,7 @@ QString DefaultSettingsPath() {
 
 int ReadPrecisionSetting(const QByteArray& ini) {
     QByteArray value;
-    const std::vector<Line> lines = SplitLines(ini);
-    if (!FindKey(ini, lines, &value).keyLine)
+    if (!FindKey(ini, &value).keyLine)
         return kDefaultPrecision;
     std::int32_t precision = 0;
     if (!eval::TryReadInteger(toCore(QString::fromUtf8(value)), precision))
@@ -137,16 +133,15 @@ int ReadPrecisionSetting(const QByteArray& ini) {
 }
 
 QByteArray WritePrecisionSetting(const QByteArray& ini, int precision) {
-    const std::vector<Line> lines = SplitLines(ini);
-    const Place place = FindKey(ini, lines, nullptr);
+    const Place place = FindKey(ini, nullptr);
     const QByteArray eol = LineEndOf(ini);
     const QByteArray keyLine = kKey + '=' + QByteArray::number(precision);
     QByteArray out;
     if (place.keyLine) {
-        const Line& line = lines[*place.keyLine];
+        const Line& line = *place.keyLine;
         out = ini.first(line.start) + keyLine + ini.sliced(line.contentEnd);
     } else if (place.sectionFound) {
-        const Line& line = lines[place.insertAfter];
+        const Line& line = place.insertAfter;
         out = ini.first(line.end);
         if (line.end == line.contentEnd)
             out += eol; // the section's last line had no line end

@@ -148,6 +148,12 @@ int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostre
             err << "velmora-cli: 无法读取算式文件 " << *options.file << "：" << std::strerror(e) << '\n';
             return kUsageOrInput;
         }
+        // A device may never end (/dev/zero is one endless line); a pipe ends when its writer does.
+        if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+            std::fclose(opened);
+            err << "velmora-cli: 无法读取算式文件 " << *options.file << "：不是普通文件\n";
+            return kUsageOrInput;
+        }
         source = opened;
     }
     const bool fromInput = options.expressions.empty();

@@ -67,8 +67,7 @@ int runTool(const std::string& name, std::vector<std::string> args) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    std::ios::sync_with_stdio(false);
+static int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "words" || args[0] == "base"))
         return runTool(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
@@ -131,4 +130,16 @@ int main(int argc, char** argv) {
     if (options.file && !options.expressions.empty())
         return usageError("--file 不能与命令行算式同时使用");
     return cli::RunCalculator(options, stdin, std::cout, std::cerr);
+}
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // A line without end (say, standard input from /dev/zero) outgrows memory: stop cleanly.
+        std::cout.flush();
+        std::cerr << "velmora-cli: 内存不足，输入的行过长\n";
+        return cli::kUsageOrInput;
+    }
 }
