@@ -1,5 +1,6 @@
-// velmora: creates the five windows in their fixed order (the main window first, the others
-// as its children, hidden until asked for) and runs until the main window closes.
+// velmora: creates the main window and shows it; the four tool windows are made as its children
+// in their fixed order (TForm2 to TForm5) the first time one of them is asked for, hidden until
+// then, and live until the program ends. It runs until the main window closes.
 
 #include "about/tform2.h"
 #include "app/application.h"
@@ -16,12 +17,14 @@ int main(int argc, char** argv) {
     const auto form1 = app::MakeProgramWindow(*desktop);
     application.setErrorReporter(&form1->errorReporter());
     TForm1* main = form1.get();
-    auto* form2 = new TForm2(platform.urls, main);
-    auto* form3 = new TForm3(platform.messages, main);
-    auto* form4 = new TForm4(
-        platform.messages, [main](const QString& text) { main->AppendToExpression(text); }, main);
-    auto* form5 = new TForm5([main] { return main->resultText(); }, main);
-    form1->setToolWindows(form2, form3, form4, form5);
+    form1->setToolWindowMaker([main, platform] {
+        auto* form2 = new TForm2(platform.urls, main);
+        auto* form3 = new TForm3(platform.messages, main);
+        auto* form4 = new TForm4(
+            platform.messages, [main](const QString& text) { main->AppendToExpression(text); }, main);
+        auto* form5 = new TForm5([main] { return main->resultText(); }, main);
+        main->setToolWindows(form2, form3, form4, form5);
+    });
 
     form1->showCentred();
     const int status = application.exec();

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,7 +15,9 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <functional>
 #include <limits>
+#include <utility>
 
 #include "about/links.h"
 #include "app/history.h"
@@ -26,16 +29,20 @@ namespace app {
 
 // The engine's notices (division by zero, factorial range, unbalanced brackets): modal
 // warning boxes owned by the main window; the calculation goes on once they are dismissed.
+// `beforeShowing` brings the window up to date first, since the box lets the user look at it.
 class WindowNotices final : public eval::NoticeSink {
 public:
-    WindowNotices(ui::MessageBoxes& messages, QWidget* owner) : m_messages(messages), m_owner(owner) {}
+    WindowNotices(ui::MessageBoxes& messages, QWidget* owner, std::function<void()> beforeShowing)
+        : m_messages(messages), m_owner(owner), m_beforeShowing(std::move(beforeShowing)) {}
     void notice(std::u16string_view text, std::u16string_view caption) override {
+        m_beforeShowing();
         m_messages.show(m_owner, toUi(text), toUi(caption), ui::MessageIcon::Warning);
     }
 
 private:
     ui::MessageBoxes& m_messages;
     QWidget* m_owner;
+    std::function<void()> m_beforeShowing;
 };
 
 } // namespace app
@@ -45,6 +52,8 @@ namespace {
 constexpr int kClientWidth = 569;
 constexpr int kClientHeight = 369;
 constexpr int kFontPixels = 16;
+// How often a running list shows its progress; a window that paints this often never looks hung.
+constexpr qint64 kRunRepaintMilliseconds = 100;
 
 const QString kFileFilter = QStringLiteral("文本文件(*.txt)");
 const QString kOpenTitle = QStringLiteral("Velmora - 请选择要打开的算式文件");
@@ -106,7 +115,7 @@ void MakeDefault(QMenu* menu, QAction* action) {
 TForm1::TForm1(ui::Platform platform, const QString& settingsPath, app::FileSystem& files, QWidget* parent)
     : QMainWindow(parent), m_platform(platform), m_files(files), m_settings(settingsPath, files),
       m_errors(platform.messages, this),
-      m_notices(std::make_unique<app::WindowNotices>(platform.messages, this)) {
+      m_notices(std::make_unique<app::WindowNotices>(platform.messages, this, [this] { flushDisplay(); })) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velmora V1.5"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -317,6 +326,15 @@ void TForm1::setToolWindows(QDialog* form2, QDialog* form3, QDialog* form4, QDia
     m_form5 = form5;
 }
 
+void TForm1::setToolWindowMaker(std::function<void()> make) {
+    m_makeToolWindows = std::move(make);
+}
+
+void TForm1::makeToolWindows() {
+    if (m_makeToolWindows)
+        std::exchange(m_makeToolWindows, nullptr)();
+}
+
 void TForm1::AppendToExpression(const QString& text) {
     Edit1->setText(Edit1->text() + text);
     Edit1->setCursorPosition(static_cast<int>(Edit1->text().size()));
@@ -353,18 +371,25 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::Edit1KeyPress(QChar key) {
     if (key != QChar(u'\r'))
         return;
-    m_errors.guard([this] { calculate(); });
+    m_errors.guard([this] {
+        try {
+            calculate();
+        } catch (...) {
+            flushDisplay(); // the failure's box shows the window as the run left it
+            throw;
+        }
+    });
 }
 
 void TForm1::calculate() {
-    const QString typed = Edit1->text();
+    const QString typed = expressionText();
     if (typed.isEmpty())
         return;
     const eval::Calculation calculation =
         eval::RunCalculation(app::toCore(typed), fs->precision(), *m_notices);
     const QString expression = app::toUi(calculation.expression);
     if (expression != typed)
-        Edit1->setText(expression);
+        setExpressionText(expression);
     if (calculation.status == eval::CalculationStatus::Brackets)
         return; // the engine has shown the bracket message
     if (calculation.status != eval::CalculationStatus::Ok) {
@@ -375,15 +400,96 @@ void TForm1::calculate() {
         return;
     }
     LastResult = calculation.value;
-    Edit2->setText(app::toUi(calculation.result));
+    const QString result = app::toUi(calculation.result);
+    if (!m_deferred.active)
+        Edit2->setText(result);
     Button4->setEnabled(true);
-    const QString line = expression + u'=' + Edit2->text();
+    const QString line = expression + u'=' + result;
     m_history->prepend(line, QFontMetrics(QApplication::font(), RList).horizontalAdvance(line));
     setHistoryCommandsEnabled(true);
-    Edit1->clear();
-    Edit2->selectAll();
-    m_platform.clipboard.setText(Edit2->text());
+    clearExpression();
+    showCalculatedResult(result);
 }
+
+QString TForm1::expressionText() const {
+    if (m_deferred.active && m_deferred.expressionSet)
+        return m_deferred.expressionCleared ? QString() : m_deferred.expression;
+    return Edit1->text();
+}
+
+void TForm1::setExpressionText(const QString& text) {
+    if (!m_deferred.active) {
+        Edit1->setText(text);
+        return;
+    }
+    m_deferred.expressionSet = true;
+    m_deferred.expression = text;
+    m_deferred.expressionCleared = false;
+}
+
+void TForm1::clearExpression() {
+    if (!m_deferred.active) {
+        Edit1->clear();
+        return;
+    }
+    if (!m_deferred.expressionSet) {
+        m_deferred.expressionSet = true;
+        m_deferred.expression = Edit1->text();
+    }
+    m_deferred.expressionCleared = true;
+}
+
+void TForm1::showCalculatedResult(const QString& text) {
+    if (!m_deferred.active) {
+        Edit2->selectAll();
+        m_platform.clipboard.setText(Edit2->text());
+        return;
+    }
+    m_deferred.resultSet = true;
+    m_deferred.result = text;
+}
+
+void TForm1::flushDisplay() {
+    if (!m_deferred.active)
+        return;
+    const DeferredDisplay pending = std::exchange(m_deferred, DeferredDisplay{});
+    m_deferred.active = true;
+    if (pending.expressionSet) {
+        Edit1->setText(pending.expression);
+        if (pending.expressionCleared)
+            Edit1->clear();
+    }
+    if (pending.resultSet) {
+        Edit2->setText(pending.result);
+        Edit2->selectAll();
+        m_platform.clipboard.setText(Edit2->text());
+    }
+}
+
+void TForm1::repaintDuringRun() {
+    flushDisplay();
+    if (!isVisible())
+        return;
+    // The list lays its rows out from the event loop, which does not run until the list ends.
+    RList->layoutNow();
+    repaint();
+}
+
+// Keeps the display back for one run of the compute-list command and writes it out at the end,
+// however the run ends.
+class TForm1::DeferDisplay {
+public:
+    explicit DeferDisplay(TForm1& form) : m_form(form) { m_form.m_deferred.active = true; }
+    ~DeferDisplay() {
+        m_form.m_errors.guard([this] { m_form.flushDisplay(); });
+        m_form.m_deferred = DeferredDisplay{};
+    }
+    DeferDisplay(const DeferDisplay&) = delete;
+    DeferDisplay& operator=(const DeferDisplay&) = delete;
+
+private:
+    TForm1& m_form;
+};
 
 void TForm1::Edit1Change() {
     const bool filled = !Edit1->text().isEmpty();
@@ -414,16 +520,19 @@ void TForm1::hsListClick(int index) {
 }
 
 void TForm1::Button13Click() {
+    makeToolWindows();
     if (m_form4)
         m_form4->exec();
 }
 
 void TForm1::Button4Click() {
+    makeToolWindows();
     if (m_form5)
         m_form5->exec();
 }
 
 void TForm1::B1Click() {
+    makeToolWindows();
     if (!m_form3)
         return;
     m_form3->show();
@@ -432,6 +541,7 @@ void TForm1::B1Click() {
 }
 
 void TForm1::A1Click() {
+    makeToolWindows();
     if (m_form2)
         m_form2->exec();
 }
@@ -480,9 +590,20 @@ void TForm1::L1Click() {
     if (ExpressionFilePath.isEmpty() || !m_files.exists(ExpressionFilePath))
         return;
     const QStringList lines = app::ReadExpressionLines(m_files.read(ExpressionFilePath));
-    for (const QString& line : lines) {
-        Edit1->setText(line);
-        Edit1KeyPress(QChar(u'\r'));
+    {
+        // A plain loop, as the command is: the window takes no input until the run ends, but
+        // it shows its progress every so often.
+        DeferDisplay defer(*this);
+        QElapsedTimer sincePaint;
+        sincePaint.start();
+        for (const QString& line : lines) {
+            setExpressionText(line);
+            Edit1KeyPress(QChar(u'\r'));
+            if (sincePaint.hasExpired(kRunRepaintMilliseconds)) {
+                repaintDuringRun();
+                sincePaint.restart();
+            }
+        }
     }
     showInformation(QStringLiteral("全部算式已经计算完毕！"));
 }

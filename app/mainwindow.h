@@ -6,12 +6,15 @@
 // Files go through app::FileSystem and app/files.h (GBK expression and results files), the
 // precision through app::SettingsFile, and everything that fails outside a calculation
 // through the general error handler (app::ErrorReporter). Message boxes, file dialogs, the
-// clipboard and the URL opener come in as ui::Platform, so tests replace them.
+// clipboard and the URL opener come in as ui::Platform, so tests replace them. The compute-list
+// command runs the same calculation line by line, writing the widgets and the clipboard only
+// where they can be seen (DeferredDisplay below).
 
 #include <QFontMetrics>
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 #include "app/errorhandler.h"
@@ -43,6 +46,9 @@ public:
 
     // The windows the menu items and buttons open; they stay owned by their parent.
     void setToolWindows(QDialog* form2, QDialog* form3, QDialog* form4, QDialog* form5);
+    // Builds the tool windows (and hands them to setToolWindows) the first time one is asked
+    // for, so the main window does not wait for four hidden windows and their fonts at start.
+    void setToolWindowMaker(std::function<void()> make);
     // Puts `text` after the last character of Edit1, the caret after it and the focus in Edit1.
     void AppendToExpression(const QString& text);
     // Edit2's text.
@@ -87,9 +93,37 @@ private:
     void B1Click();
     void A1Click();
 
+    void makeToolWindows();
     void setHistoryCommandsEnabled(bool enabled);
     void showInformation(const QString& text);
     void showResult(const QString& text);
+
+    // Edit1 and the calculated result as the calculation reads and writes them: at once, or
+    // kept back while a list runs (below).
+    QString expressionText() const;
+    void setExpressionText(const QString& text);
+    void clearExpression();
+    void showCalculatedResult(const QString& text);
+    // Writes what was kept back, so the window shows what the line-by-line run has reached.
+    void flushDisplay();
+    // Shows the run's progress: flushes and paints the whole window now.
+    void repaintDuringRun();
+
+    // While the compute-list command runs, Edit1, Edit2 and the clipboard are written only
+    // where their content can be seen: before a message box, when the window repaints, and at
+    // the end of the run. Each flush replays the last writes the run made (Edit1 set and then
+    // perhaps cleared, Edit2 set and selected, the clipboard set), so the widgets end in the
+    // same state, undo step included, without laying out texts no one could see.
+    struct DeferredDisplay {
+        bool active = false;
+        bool expressionSet = false;
+        QString expression;
+        bool expressionCleared = false;
+        bool resultSet = false;
+        QString result;
+    };
+    class DeferDisplay;
+    DeferredDisplay m_deferred;
 
     ui::Platform m_platform;
     app::FileSystem& m_files;
@@ -101,6 +135,7 @@ private:
     double LastResult = 0;
     QString ExpressionFilePath;
 
+    std::function<void()> m_makeToolWindows;
     QPointer<QDialog> m_form2;
     QPointer<QDialog> m_form3;
     QPointer<QDialog> m_form4;

@@ -61,6 +61,8 @@ public:
     HistoryView(HistoryModel* history, QWidget* parent);
 
     int selectedRow() const;
+    // Lays out rows added since the last layout now rather than from the event loop.
+    void layoutNow() { executeDelayedItemsLayout(); }
 
 signals:
     void listDoubleClicked();

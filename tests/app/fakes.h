@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <deque>
+#include <functional>
 
 #include "app/files.h"
 #include "ui/platform.h"
@@ -24,10 +25,13 @@ struct Message {
 struct MessageBoxes final : ui::MessageBoxes {
     QList<Message> shown;
     QList<Message> asked;
-    std::deque<bool> answers; // askYesNo answers in turn; 否 when none is left
+    std::deque<bool> answers;         // askYesNo answers in turn; 否 when none is left
+    std::function<void()> whileShown; // runs as a box is shown, to look at the window behind it
 
     void show(QWidget* owner, const QString& text, const QString& caption, ui::MessageIcon icon) override {
         shown.append(Message{owner, text, caption, icon});
+        if (whileShown)
+            whileShown();
     }
     bool askYesNo(QWidget* owner, const QString& text, const QString& caption) override {
         asked.append(Message{owner, text, caption, ui::MessageIcon::Warning});

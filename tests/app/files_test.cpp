@@ -53,6 +53,7 @@ private slots:
     void importCancelled();
     void computeList();
     void computeListGoesOnAfterFailures();
+    void computeListShowsItsProgressBehindEachMessage();
     void computeListReadsFileAfresh();
     void computeListOfDeletedFileIsSilent();
     void computeListOfResultsFileFails();
@@ -189,6 +190,29 @@ void FilesTest::computeListGoesOnAfterFailures() {
                           kFailed, kFailed, kComputed}));
     QCOMPARE(window.lines(), (QStringList{"2=2.00", "1=1.00"}));
     QCOMPARE(window.edit1()->text(), QStringLiteral("1+x"));
+}
+
+// While a run's message box is open the user sees the window: it must show what the run has done
+// up to that line, and after the run Edit1 undoes to the last line, as after typing it.
+void FilesTest::computeListShowsItsProgressBehindEachMessage() {
+    Harness window;
+    WriteFile(window.path("list.txt"), QByteArray("1\n1+x=\n2\n(3\n4="));
+    window.desktop.dialogs.openAnswer = window.path("list.txt");
+    window.action("I1")->trigger();
+    window.desktop.messages.shown.clear();
+    QStringList seen;
+    window.desktop.messages.whileShown = [&] {
+        seen.append(window.edit1()->text() + u'|' + window.edit2()->text() + u'|' +
+                    window.desktop.clipboard.text + u'|' + window.lines().join(u','));
+    };
+    window.action("L1")->trigger();
+    QCOMPARE(seen, (QStringList{"1+x|1.00|1.00|1=1.00", "(3|2.00|2.00|2=2.00,1=1.00",
+                                "|4.00|4.00|4=4.00,2=2.00,1=1.00"}));
+    QCOMPARE(window.edit2()->selectedText(), QStringLiteral("4.00"));
+    QVERIFY(!window.action("C1")->isEnabled());
+    QVERIFY(!window.button("Button1")->isEnabled());
+    window.edit1()->undo();
+    QCOMPARE(window.edit1()->text(), QStringLiteral("4"));
 }
 
 void FilesTest::computeListReadsFileAfresh() {

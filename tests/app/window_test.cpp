@@ -55,6 +55,7 @@ private slots:
     void insertButtonsAppendAtTheEnd();
     void functionListAppendsAndResets();
     void toolWindowsAndHelpMenu();
+    void toolWindowsMadeOnceOnFirstUse();
 
     void doubleClickAppendsResult();
     void commandsWithoutSelectionDoNothing();
@@ -475,6 +476,31 @@ void WindowTest::toolWindowsAndHelpMenu() {
         window.action(name)->trigger();
     QCOMPARE(window.desktop.urls.opened, (QList<QUrl>{about::HelpFileUrl(), about::ReleasePageUrl(),
                                                       about::HomePageUrl(), about::ForumUrl()}));
+}
+
+void WindowTest::toolWindowsMadeOnceOnFirstUse() {
+    Harness window;
+    int made = 0;
+    fakes::Dialog* forms[4] = {};
+    window.form->setToolWindowMaker([&] {
+        ++made;
+        for (fakes::Dialog*& form : forms)
+            form = new fakes::Dialog(window.form.get());
+        window.form->setToolWindows(forms[0], forms[1], forms[2], forms[3]);
+    });
+    window.calculate("1");
+    QCOMPARE(made, 0);
+
+    window.action("B1")->trigger();
+    QCOMPARE(made, 1);
+    QVERIFY(forms[1]->isVisible());
+    window.action("A1")->trigger();
+    window.button("Button13")->click();
+    window.button("Button4")->click();
+    QCOMPARE(made, 1);
+    QCOMPARE(forms[0]->opened, 1);
+    QCOMPARE(forms[2]->opened, 1);
+    QCOMPARE(forms[3]->opened, 1);
 }
 
 void WindowTest::doubleClickAppendsResult() {
