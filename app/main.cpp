@@ -1,6 +1,8 @@
 // velmora: creates the main window and shows it; the four tool windows are made as its children
-// in their fixed order (TForm2 to TForm5) the first time one of them is asked for, hidden until
-// then, and live until the program ends. It runs until the main window closes.
+// in their fixed order (TForm2 to TForm5) as soon as the event loop runs, hidden, and live until
+// the program ends. Making them after the show lets the main window appear without waiting for
+// them; a command that needs one before then makes them at once. It runs until the main window
+// closes.
 
 #include "about/tform2.h"
 #include "app/application.h"
@@ -8,6 +10,8 @@
 #include "tools/baseconv/tform3.h"
 #include "tools/root/tform4.h"
 #include "tools/wording/tform5.h"
+
+#include <QTimer>
 
 int main(int argc, char** argv) {
     app::Application application(argc, argv);
@@ -27,6 +31,7 @@ int main(int argc, char** argv) {
     });
 
     form1->showCentred();
+    QTimer::singleShot(0, main, [main] { main->makeToolWindows(); });
     const int status = application.exec();
     application.setErrorReporter(nullptr);
     return status;

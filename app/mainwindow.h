@@ -49,6 +49,8 @@ public:
     // Builds the tool windows (and hands them to setToolWindows) the first time one is asked
     // for, so the main window does not wait for four hidden windows and their fonts at start.
     void setToolWindowMaker(std::function<void()> make);
+    // Makes the tool windows now unless they exist; a command that needs one calls it first.
+    void makeToolWindows();
     // Puts `text` after the last character of Edit1, the caret after it and the focus in Edit1.
     void AppendToExpression(const QString& text);
     // Edit2's text.
@@ -93,7 +95,6 @@ private:
     void B1Click();
     void A1Click();
 
-    void makeToolWindows();
     void setHistoryCommandsEnabled(bool enabled);
     void showInformation(const QString& text);
     void showResult(const QString& text);
