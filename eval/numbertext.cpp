@@ -193,6 +193,20 @@ std::u16string nonFinite(double value) {
 } // namespace
 
 bool TryReadNumber(std::u16string_view text, long double& value) {
+    // Short mantissas with small exponents are exact in extended precision, and so is the power
+    // of ten; one multiplication or division then rounds exactly as strtold would. The digits are
+    // gathered for that while the text is checked.
+    constexpr std::size_t kExactDigits = 19;
+    constexpr int kExactPower = 27;
+    std::uint64_t mantissa = 0;
+    std::size_t significant = 0;
+    const auto take = [&](char16_t c) {
+        if (significant == 0 && c == u'0')
+            return;
+        if (++significant <= kExactDigits)
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - u'0');
+    };
+
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n && text[i] == u' ')
@@ -202,16 +216,15 @@ bool TryReadNumber(std::u16string_view text, long double& value) {
         negative = text[i] == u'-';
         ++i;
     }
-    // The digits of the mantissa without the point, and how many of them follow the point.
     const std::size_t intStart = i;
-    while (i < n && isDigit(text[i]))
-        ++i;
+    for (; i < n && isDigit(text[i]); ++i)
+        take(text[i]);
     const std::size_t intEnd = i;
     std::size_t fracStart = i, fracEnd = i;
     if (i < n && text[i] == u'.') {
         fracStart = ++i;
-        while (i < n && isDigit(text[i]))
-            ++i;
+        for (; i < n && isDigit(text[i]); ++i)
+            take(text[i]);
         fracEnd = i;
     } else if (intStart == intEnd) {
         return false; // neither a digit nor the point before the exponent
@@ -240,22 +253,6 @@ bool TryReadNumber(std::u16string_view text, long double& value) {
     if (i != n)
         return false;
 
-    // Short mantissas with small exponents are exact in extended precision, and so is the power
-    // of ten; one multiplication or division then rounds exactly as strtold would.
-    constexpr std::size_t kExactDigits = 19;
-    constexpr int kExactPower = 27;
-    std::uint64_t mantissa = 0;
-    std::size_t significant = 0;
-    const auto take = [&](std::size_t from, std::size_t to) {
-        for (std::size_t k = from; k < to; ++k) {
-            if (significant == 0 && text[k] == u'0')
-                continue;
-            if (++significant <= kExactDigits)
-                mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[k] - u'0');
-        }
-    };
-    take(intStart, intEnd);
-    take(fracStart, fracEnd);
     const long scale = static_cast<long>(exponent) - static_cast<long>(fracEnd - fracStart);
     if (significant <= kExactDigits && scale >= -kExactPower && scale <= kExactPower) {
         static const auto powers = [] {
@@ -266,7 +263,10 @@ bool TryReadNumber(std::u16string_view text, long double& value) {
             return p;
         }();
         long double v = static_cast<long double>(mantissa);
-        v = scale >= 0 ? v * powers[static_cast<std::size_t>(scale)] : v / powers[static_cast<std::size_t>(-scale)];
+        if (scale > 0)
+            v *= powers[static_cast<std::size_t>(scale)];
+        else if (scale < 0)
+            v /= powers[static_cast<std::size_t>(-scale)];
         value = negative ? -v : v;
         return true;
     }

@@ -143,8 +143,7 @@ private:
         m_hint.fill(0);
         m_letters = 0;
         m_pairs = 0;
-        countChars(0, size(), +1);
-        countPairs(0, size(), +1);
+        countAll();
     }
 
     void countChars(std::size_t from, std::size_t to, int delta) {
@@ -157,6 +156,23 @@ private:
                 m_letters += static_cast<std::size_t>(delta);
             else
                 m_count[kClass[c] - 1] += static_cast<std::size_t>(delta);
+        }
+    }
+
+    // countChars and countPairs over the whole text in one pass.
+    void countAll() {
+        const std::u16string_view t = view();
+        char16_t previous = 0;
+        for (const char16_t c : t) {
+            if (isSignPair(previous, c))
+                ++m_pairs;
+            previous = c;
+            if (c >= 128 || kClass[c] == 0)
+                continue;
+            if (kClass[c] == kLetter)
+                ++m_letters;
+            else
+                ++m_count[kClass[c] - 1];
         }
     }
 
