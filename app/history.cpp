@@ -1,11 +1,9 @@
 #include "app/history.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/textconv.h"
-#include "eval/errors.h"
-#include "eval/numbertext.h"
+#include "eval/evaluator.h"
 
 namespace app {
 
@@ -70,13 +68,10 @@ QStringList HistoryModel::linesOldestFirst() const {
 }
 
 double HistoryModel::sumOfResults() const {
-    double sum = 0;
-    for (auto entry = m_lines.rbegin(); entry != m_lines.rend(); ++entry) {
-        sum = static_cast<double>(sum + eval::ReadNumber(toCore(ResultPart(entry->text))));
-        if (std::isinf(sum))
-            eval::ThrowOverflow();
-    }
-    return sum;
+    eval::ResultSum sum;
+    for (auto entry = m_lines.rbegin(); entry != m_lines.rend(); ++entry)
+        sum.add(toCore(ResultPart(entry->text)));
+    return sum.value();
 }
 
 QString HistoryModel::ExpressionPart(const QString& line) {

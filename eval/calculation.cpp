@@ -1,5 +1,7 @@
 #include "eval/evaluator.h"
 
+#include <cmath>
+
 namespace eval {
 
 Calculation RunCalculation(std::u16string_view typed, int precision, NoticeSink& notices) {
@@ -32,6 +34,12 @@ Calculation RunCalculation(std::u16string_view typed, int precision, NoticeSink&
         c.detail = fromUtf8(e.what());
     }
     return c;
+}
+
+void ResultSum::add(std::u16string_view resultText) {
+    m_sum = static_cast<double>(m_sum + ReadNumber(resultText));
+    if (std::isinf(m_sum))
+        ThrowOverflow();
 }
 
 } // namespace eval

@@ -96,6 +96,18 @@ struct Calculation {
     std::u16string detail;     // the text of the failure that ended the evaluation
 };
 
+// The sum of result texts as they are shown (already rounded): each text is read as a number and
+// added, the addition rounded to double. A text that does not read is a conversion error; a sum
+// beyond the double range is an overflow error rather than an infinite value.
+class ResultSum {
+public:
+    void add(std::u16string_view resultText);
+    double value() const { return m_sum; }
+
+private:
+    double m_sum = 0;
+};
+
 // The calculation command without its window: an empty text gives status Error with an empty
 // message and no notice (nothing to report). A negative precision fails as a format error.
 Calculation RunCalculation(std::u16string_view typed, int precision, NoticeSink& notices);

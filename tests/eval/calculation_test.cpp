@@ -71,3 +71,21 @@ TEST(RunCalculation, NegativePrecisionFailsAfterTheValue) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ResultSum, AddsTheShownTexts) {
+    ResultSum sum;
+    for (const char16_t* text : {u"0.33", u"0.33", u"0.33"})
+        sum.add(text);
+    EXPECT_EQ(u8(FormatDisplay(sum.value(), 2)), "0.99");
+
+    ResultSum big;
+    big.add(u"1.5E308");
+    EXPECT_THROW(big.add(u"1.5E308"), ArithmeticError);
+
+    ResultSum unreadable;
+    EXPECT_THROW(unreadable.add(u"1E20x"), ConversionError);
+}
+
+} // namespace
