@@ -1,0 +1,122 @@
+// The command line's expression-file reading: raw lines from a FILE, then GBK or UTF-8
+// decoding, and the GBK encoding of results. Lines are compared with a split written here
+// from the line rules; decoded text never holds a line end or a broken surrogate pair; GBK
+// that decodes cleanly encodes back to the same bytes.
+#include "fuzzcheck.h"
+
+#include "cli/textcodec.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using fuzzcheck::Printable;
+
+namespace {
+
+std::string Hex(std::string_view bytes) {
+    std::string out;
+    char buf[4];
+    for (const unsigned char b : bytes) {
+        std::snprintf(buf, sizeof buf, "%02X ", b);
+        out += buf;
+    }
+    return out;
+}
+
+// The lines as the rules give them: split at LF, CR dropped, Ctrl+Z ends the input when asked;
+// a last line without LF counts when anything stands after the last LF.
+std::vector<std::string> ExpectedLines(std::string_view bytes, bool ctrlZEnds) {
+    if (ctrlZEnds) {
+        const std::size_t z = bytes.find('\x1A');
+        if (z != std::string_view::npos)
+            bytes = bytes.substr(0, z + 1); // the Ctrl+Z itself ends the last line
+    }
+    std::vector<std::string> lines;
+    std::string line;
+    bool open = false;
+    for (const char c : bytes) {
+        open = true;
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            open = false;
+        } else if (c != '\r' && !(ctrlZEnds && c == '\x1A')) {
+            line += c;
+        }
+    }
+    if (open)
+        lines.push_back(line);
+    return lines;
+}
+
+bool WellFormed(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+                return false;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CheckDecoding(std::string_view line) {
+    const std::string where = Hex(line);
+    for (const cli::Encoding encoding : {cli::Encoding::Gbk, cli::Encoding::Utf8}) {
+        const std::u16string text = cli::Decode(line, encoding);
+        if (line.find_first_of("\r\n") == std::string_view::npos)
+            FUZZ_CHECK(text.find_first_of(u"\r\n") == std::u16string::npos, "line end decoded from " + where);
+        FUZZ_CHECK(WellFormed(text), where);
+        FUZZ_CHECK(text.size() <= line.size(), where); // never more characters than bytes
+        const std::string encoded = cli::Encode(text, encoding);
+        if (text.find(u'\uFFFD') == std::u16string::npos) {
+            // Nothing was replaced, so the bytes were valid in the encoding: they come back.
+            FUZZ_CHECK(encoded == line, (encoding == cli::Encoding::Gbk ? "GBK " : "UTF-8 ") + where +
+                                            "came back as " + Hex(encoded));
+        }
+        // Whatever the text, its GBK form is valid GBK that decodes and encodes to itself.
+        const std::string gbk = cli::Encode(text, cli::Encoding::Gbk);
+        const std::u16string again = cli::Decode(gbk, cli::Encoding::Gbk);
+        FUZZ_CHECK(again.find(u'\uFFFD') == std::u16string::npos, where);
+        FUZZ_CHECK(cli::Encode(again, cli::Encoding::Gbk) == gbk, where);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const bool ctrlZEnds = (data[0] & 1) != 0;
+    const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    std::vector<std::string> lines;
+    if (!bytes.empty()) {
+        std::FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+        FUZZ_CHECK(file != nullptr, "fmemopen");
+        cli::LineReader reader(file, ctrlZEnds);
+        while (auto line = reader.next()) {
+            lines.push_back(std::move(*line));
+            FUZZ_CHECK(lines.size() <= bytes.size(), "more lines than bytes");
+        }
+        FUZZ_CHECK(!reader.next().has_value(), "a line after the end");
+        FUZZ_CHECK(!reader.failed(), "a read error from memory");
+        std::fclose(file);
+    }
+    FUZZ_CHECK(lines == ExpectedLines(bytes, ctrlZEnds), Hex(bytes));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos, Hex(line));
+        FUZZ_CHECK(!ctrlZEnds || line.find('\x1A') == std::string::npos, Hex(line));
+        // Each decoding opens a converter: the first lines are enough to keep the rate up, the
+        // fuzzer moves whatever it likes there.
+        if (i < 4)
+            CheckDecoding(line);
+    }
+    CheckDecoding(bytes);
+    return 0;
+}
