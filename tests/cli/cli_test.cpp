@@ -1,4 +1,6 @@
 // End-to-end runs of velmora-cli: arguments, standard input, files, JSON, results, exit status.
+#include "clirun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,25 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using clitest::CliRun;
+using clitest::Slurp;
 
 class CliTest : public ::testing::Test {
 protected:
@@ -44,18 +29,9 @@ protected:
     void TearDown() override { fs::remove_all(m_dir); }
 
     CliRun run(const std::vector<std::string>& args, const std::string& input = "") {
-        const fs::path in = m_dir / "stdin", out = m_dir / "stdout", err = m_dir / "stderr";
+        const fs::path in = m_dir / "stdin";
         std::ofstream(in, std::ios::binary) << input;
-        std::string cmd = quote(VELMORA_CLI);
-        for (const std::string& a : args)
-            cmd += " " + quote(a);
-        cmd += " <" + quote(in) + " >" + quote(out) + " 2>" + quote(err);
-        CliRun r;
-        const int raw = std::system(cmd.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
+        return clitest::RunCli(m_dir, args, in);
     }
 
     fs::path m_dir;
@@ -137,7 +113,7 @@ TEST_F(CliTest, ResultsFileIsGbkWithCrLfOldestFirst) {
     std::ofstream(results) << "old content";
     const CliRun r = run({"--results", results.string(), "1=", "x", "3×4"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(slurp(results), "1=1.00\r\n3\xa1\xc1" "4=12.00\r\n");
+    EXPECT_EQ(Slurp(results), "1=1.00\r\n3\xa1\xc1" "4=12.00\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 4) << "no temporary left";
 }
 
@@ -156,7 +132,7 @@ TEST_F(CliTest, ResultsFileThroughALinkReplacesTheTarget) {
     fs::create_symlink(target, m_dir / "link.txt");
     EXPECT_EQ(run({"--results", (m_dir / "link.txt").string(), "2"}).status, 0);
     EXPECT_TRUE(fs::is_symlink(m_dir / "link.txt"));
-    EXPECT_EQ(slurp(target), "2=2.00\r\n");
+    EXPECT_EQ(Slurp(target), "2=2.00\r\n");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // NUL bytes, one 10 MB line, a folder or a device. Each run ends with its defined exit status
 // and messages, the answers already given stay on standard output, and nothing else changes.
 
+#include "clirun.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -21,18 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using clitest::CliRun;
+using clitest::Quoted;
+using clitest::Slurp;
 
 void Spit(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -41,13 +34,6 @@ void Spit(const fs::path& path, const std::string& bytes) {
 bool IsCharacterDevice(const char* path) {
     struct stat info {};
     return ::stat(path, &info) == 0 && S_ISCHR(info.st_mode);
-}
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
 }
 
 // Reproducible noise without Ctrl+Z, which would end the file early.
@@ -73,19 +59,7 @@ class CliReliability : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
-    CliRun run(const std::vector<std::string>& args) {
-        std::string command = Quoted(VELMORA_CLI);
-        for (const std::string& arg : args)
-            command += ' ' + Quoted(arg);
-        command += " </dev/null >" + Quoted((m_dir / "run/out").string()) + " 2>" +
-                   Quoted((m_dir / "run/err").string());
-        const int raw = std::system(command.c_str());
-        CliRun result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        result.out = Slurp(m_dir / "run/out");
-        result.err = Slurp(m_dir / "run/err");
-        return result;
-    }
+    CliRun run(const std::vector<std::string>& args) { return clitest::RunCli(m_dir / "run", args, "/dev/null"); }
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(m_dir))
