@@ -3,15 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <optional>
-#include <unistd.h>
+#include <string_view>
 
 namespace app {
 
@@ -20,28 +16,17 @@ namespace {
 constexpr char kEndOfFile = '\x1A';
 constexpr auto kCodePage = "GBK";
 
-class HostCalls final : public SystemCalls {
-  public:
-    int open(const char* path, int flags, mode_t mode) override { return ::open(path, flags, mode); }
-    int stat(const char* path, struct stat* info) override { return ::stat(path, info); }
-    int fstat(int fd, struct stat* info) override { return ::fstat(fd, info); }
-    ssize_t read(int fd, void* buffer, std::size_t size) override { return ::read(fd, buffer, size); }
-    ssize_t write(int fd, const void* buffer, std::size_t size) override { return ::write(fd, buffer, size); }
-    int fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
-    int fsync(int fd) override { return ::fsync(fd); }
-    int close(int fd) override { return ::close(fd); }
-    int rename(const char* from, const char* to) override { return ::rename(from, to); }
-    int unlink(const char* path) override { return ::unlink(path); }
-};
-
-// errno as an IoError; a call that failed without saying why counts as an I/O error.
-[[noreturn]] void ThrowErrno() {
-    throw IoError(errno != 0 ? errno : EIO);
+void Check(int error) {
+    if (error != 0)
+        throw IoError(error);
 }
 
-// Opening never waits: a FIFO without a writer (or reader) would otherwise block the window
-// for good. O_NONBLOCK changes nothing for regular files.
-constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+// Collects a file's bytes in a QByteArray, reserved to the size the file had when opened.
+struct ByteArraySink final : fileio::ByteSink {
+    QByteArray bytes;
+    void reserve(std::size_t size) override { bytes.reserve(static_cast<qsizetype>(size)); }
+    void append(const char* data, std::size_t size) override { bytes.append(data, static_cast<qsizetype>(size)); }
+};
 
 class LocalFileSystem final : public FileSystem {
   public:
@@ -50,42 +35,9 @@ class LocalFileSystem final : public FileSystem {
     bool exists(const QString& path) override { return QFileInfo::exists(path); }
 
     QByteArray read(const QString& path) override {
-        const QByteArray name = QFile::encodeName(path);
-        errno = 0;
-        const int fd = m_calls.open(name.constData(), O_RDONLY | kOpenFlags, 0);
-        if (fd < 0)
-            ThrowErrno();
-        QByteArray bytes;
-        try {
-            struct stat info {};
-            errno = 0;
-            if (m_calls.fstat(fd, &info) != 0)
-                ThrowErrno();
-            if (!S_ISREG(info.st_mode))
-                throw IoError(EACCES);
-            if (info.st_size > 0)
-                bytes.reserve(static_cast<qsizetype>(info.st_size));
-            char buffer[65536];
-            for (;;) {
-                errno = 0;
-                const ssize_t got = m_calls.read(fd, buffer, sizeof buffer);
-                if (got < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    ThrowErrno();
-                }
-                if (got == 0)
-                    break;
-                bytes.append(buffer, got);
-            }
-        } catch (...) {
-            m_calls.close(fd);
-            throw;
-        }
-        errno = 0;
-        if (m_calls.close(fd) != 0)
-            ThrowErrno();
-        return bytes;
+        ByteArraySink sink;
+        Check(fileio::ReadRegularFile(m_calls, QFile::encodeName(path).toStdString(), sink));
+        return std::move(sink.bytes);
     }
 
     void makeDirectories(const QString& folder) override {
@@ -95,97 +47,11 @@ class LocalFileSystem final : public FileSystem {
     }
 
     void writeAtomically(const QString& path, const QByteArray& bytes) override {
-        // Through a link the file it names is replaced, and the link stays.
-        QByteArray target = QFile::encodeName(path);
-        if (char* real = ::realpath(target.constData(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-        struct stat info {};
-        errno = 0;
-        const bool existing = m_calls.stat(target.constData(), &info) == 0;
-        if (!existing && errno != ENOENT)
-            ThrowErrno();
-        if (existing && S_ISCHR(info.st_mode)) {
-            writeInPlace(target, bytes);
-            return;
-        }
-        if (existing && !S_ISREG(info.st_mode))
-            throw IoError(EACCES); // a folder, a pipe, a disk: nothing a results file may replace
-        replace(target, bytes, existing ? std::optional<mode_t>(info.st_mode & 07777) : std::nullopt);
+        Check(fileio::ReplaceFile(m_calls, QFile::encodeName(path).toStdString(),
+                                  std::string_view(bytes.constData(), std::size_t(bytes.size()))));
     }
 
   private:
-    void writeAll(int fd, const QByteArray& bytes) {
-        qsizetype written = 0;
-        while (written < bytes.size()) {
-            errno = 0;
-            const ssize_t n =
-                m_calls.write(fd, bytes.constData() + written, std::size_t(bytes.size() - written));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                ThrowErrno();
-            written += n;
-        }
-    }
-
-    void writeInPlace(const QByteArray& target, const QByteArray& bytes) {
-        errno = 0;
-        const int fd = m_calls.open(target.constData(), O_WRONLY | kOpenFlags, 0);
-        if (fd < 0)
-            ThrowErrno();
-        try {
-            writeAll(fd, bytes);
-        } catch (...) {
-            m_calls.close(fd);
-            throw;
-        }
-        errno = 0;
-        if (m_calls.close(fd) != 0)
-            ThrowErrno();
-    }
-
-    // Writes a temporary beside the target and renames it over the target, so a failure at
-    // any step leaves the earlier file as it was; the temporary is removed on every way out.
-    void replace(const QByteArray& target, const QByteArray& bytes, std::optional<mode_t> keepMode) {
-        QByteArray temporary;
-        int fd = -1;
-        // An existing file's copy stays private until it has that file's permissions.
-        const mode_t mode = keepMode ? 0600 : 0666;
-        for (int attempt = 0; fd < 0; ++attempt) {
-            temporary = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-            errno = 0;
-            fd = m_calls.open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, mode);
-            if (fd < 0 && (errno != EEXIST || attempt == 100))
-                ThrowErrno();
-        }
-        try {
-            if (keepMode)
-                m_calls.fchmod(fd, *keepMode); // as a save over the file would keep them
-            writeAll(fd, bytes);
-            errno = 0;
-            if (m_calls.fsync(fd) != 0)
-                ThrowErrno();
-        } catch (...) {
-            m_calls.close(fd);
-            m_calls.unlink(temporary.constData());
-            throw;
-        }
-        errno = 0;
-        if (m_calls.close(fd) != 0) {
-            const int code = errno != 0 ? errno : EIO;
-            m_calls.unlink(temporary.constData());
-            throw IoError(code);
-        }
-        errno = 0;
-        if (m_calls.rename(temporary.constData(), target.constData()) != 0) {
-            const int code = errno != 0 ? errno : EIO;
-            m_calls.unlink(temporary.constData());
-            throw IoError(code);
-        }
-    }
-
     SystemCalls& m_calls;
 };
 
@@ -198,6 +64,7 @@ QString IoErrorText(int code) {
     case EACCES:
     case EPERM:
     case EROFS:
+    case EISDIR:
         return QStringLiteral("File access denied");
     case EMFILE:
     case ENFILE:
@@ -208,11 +75,6 @@ QString IoErrorText(int code) {
     default:
         return QStringLiteral("I/O error %1").arg(code);
     }
-}
-
-SystemCalls& HostSystemCalls() {
-    static HostCalls calls;
-    return calls;
 }
 
 std::unique_ptr<FileSystem> MakeLocalFiles(SystemCalls& calls) {

@@ -8,17 +8,16 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstddef>
 #include <memory>
-#include <sys/stat.h>
-#include <sys/types.h>
 
 #include "app/errorhandler.h"
+#include "fileio/diskfiles.h"
 
 namespace app {
 
 // The short text of an input/output failure for a system error number
-// ("File not found", "File access denied", "Too many open files", "Disk full", "I/O error %d").
+// ("File not found", "File access denied", "Too many open files", "Disk full", "I/O error %d";
+// a folder where a file should be is "File access denied").
 QString IoErrorText(int code);
 
 class IoError : public Failure {
@@ -43,25 +42,9 @@ struct FileSystem {
     virtual void writeAtomically(const QString& path, const QByteArray& bytes) = 0;
 };
 
-// The system calls beneath the local disk's FileSystem, one each, so tests can make any single
-// step fail the way a full disk, a lost permission or a bad sector does. Each returns what the
-// POSIX call returns and sets errno.
-struct SystemCalls {
-    virtual ~SystemCalls() = default;
-    virtual int open(const char* path, int flags, mode_t mode) = 0;
-    virtual int stat(const char* path, struct stat* info) = 0;
-    virtual int fstat(int fd, struct stat* info) = 0;
-    virtual ssize_t read(int fd, void* buffer, std::size_t size) = 0;
-    virtual ssize_t write(int fd, const void* buffer, std::size_t size) = 0;
-    virtual int fchmod(int fd, mode_t mode) = 0;
-    virtual int fsync(int fd) = 0;
-    virtual int close(int fd) = 0;
-    virtual int rename(const char* from, const char* to) = 0;
-    virtual int unlink(const char* path) = 0;
-};
-
-// The operating system's own calls.
-SystemCalls& HostSystemCalls();
+// The system calls beneath the local disk's FileSystem: the layer the command line uses too.
+using SystemCalls = fileio::SystemCalls;
+using fileio::HostSystemCalls;
 
 // The local disk on the given calls. Only regular files are read (a directory, a device or a
 // pipe is refused as "File access denied": a device such as /dev/zero never ends). A regular

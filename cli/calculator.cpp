@@ -5,12 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
 #include <cstring>
 #include <ostream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace cli {
 
@@ -80,78 +76,18 @@ private:
     std::string m_results;
 };
 
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// A regular file is written beside itself and renamed over, so a failure leaves any earlier
-// file whole. A device or pipe (/dev/stdout, a FIFO) is written in place.
-bool writeResults(const std::string& requested, const std::string& bytes, std::string& error) {
-    std::string path = requested;
-    if (char* real = ::realpath(requested.c_str(), nullptr)) {
-        path = real; // replace the file a link points to, not the link
-        std::free(real);
-    }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-        bool ok = fd >= 0 && writeAll(fd, bytes);
-        const int savedErrno = errno;
-        ok = fd >= 0 && ::close(fd) == 0 && ok;
-        if (!ok)
-            error = std::strerror(savedErrno);
-        return ok;
-    }
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    // mkstemp makes the file private; a results file gets the usual mode for new files.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0)
-        return true;
-    if (ok)
-        savedErrno = errno;
-    error = std::strerror(savedErrno);
-    ::unlink(temp.c_str());
-    return false;
-}
-
 } // namespace
 
-int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostream& out, std::ostream& err) {
+int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostream& out, std::ostream& err,
+                  fileio::SystemCalls& calls) {
     std::FILE* source = input;
     std::FILE* opened = nullptr;
     if (options.file) {
-        opened = std::fopen(options.file->c_str(), "rb");
-        struct stat st {};
-        if (!opened || ::fstat(fileno(opened), &st) != 0 || S_ISDIR(st.st_mode)) {
-            const int e = opened ? EISDIR : errno;
-            if (opened)
-                std::fclose(opened);
-            err << "velmora-cli: 无法读取算式文件 " << *options.file << "：" << std::strerror(e) << '\n';
-            return kUsageOrInput;
-        }
-        // A device may never end (/dev/zero is one endless line); a pipe ends when its writer does.
-        if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
-            std::fclose(opened);
-            err << "velmora-cli: 无法读取算式文件 " << *options.file << "：不是普通文件\n";
+        opened = fileio::OpenReadStream(calls, *options.file);
+        if (!opened) {
+            const int e = errno;
+            err << "velmora-cli: 无法读取算式文件 " << *options.file << "："
+                << (e == ENODEV ? "不是普通文件" : std::strerror(e)) << '\n';
             return kUsageOrInput;
         }
         source = opened;
@@ -176,12 +112,20 @@ int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostre
             status = kUsageOrInput;
         }
     }
-    if (opened)
-        std::fclose(opened);
-    if (options.resultsFile) {
-        std::string error;
-        if (!writeResults(*options.resultsFile, session.results(), error)) {
-            err << "velmora-cli: 无法写入结果文件 " << *options.resultsFile << "：" << error << '\n';
+    // A file whose close fails may not have been read whole (a network file system reports
+    // late): its answers stand, but the run does not count as a success.
+    if (opened && std::fclose(opened) != 0 && status == kAllSucceeded) {
+        err << "velmora-cli: 读取输入失败：" << std::strerror(errno) << '\n';
+        status = kUsageOrInput;
+    }
+    if (options.resultsFile && status != kAllSucceeded) {
+        // Answers to part of a file would pass for the whole: the earlier results file stays.
+        err << "velmora-cli: 输入未能读完，结果文件 " << *options.resultsFile << " 未写出\n";
+    } else if (options.resultsFile) {
+        // Pipes are written too: `--results /dev/stdout` in a pipeline, or a FIFO a script reads.
+        if (const int error = fileio::ReplaceFile(calls, *options.resultsFile, session.results(),
+                                                  fileio::Targets::CharacterDevicesAndPipes)) {
+            err << "velmora-cli: 无法写入结果文件 " << *options.resultsFile << "：" << std::strerror(error) << '\n';
             return kUsageOrInput;
         }
     }

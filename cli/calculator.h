@@ -3,6 +3,7 @@
 // Enter key, and its answer is one line (display text, general form or a JSON object).
 
 #include "cli/textcodec.h"
+#include "fileio/diskfiles.h"
 
 #include <cstdio>
 #include <iosfwd>
@@ -24,7 +25,9 @@ struct CalculatorOptions {
     std::vector<std::string> expressions;   // UTF-8 arguments; none means read the input
 };
 
-// Runs the expressions (or the file, or `input` line by line) and returns the exit status.
-int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostream& out, std::ostream& err);
+// Runs the expressions (or the file, or `input` line by line) and returns the exit status. The
+// expression file and the results file are read and written through `calls`.
+int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostream& out, std::ostream& err,
+                  fileio::SystemCalls& calls = fileio::HostSystemCalls());
 
 } // namespace cli

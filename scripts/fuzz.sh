@@ -36,6 +36,11 @@ for t in "${targets[@]}"; do
   case "$t" in
     calculation|brackets) args+=("-dict=fuzz/dicts/calculation.dict") ;;
   esac
+  # The calculation target checks each text against the rules applied one step at a time, which
+  # is quadratic in the length: left to grow, its inputs reach thousands of characters and the
+  # rate falls below 1,000 exec/s. Long texts are the business of the unit tests (100,000
+  # operators, a 1 MB expression); here the budget goes to many short ones.
+  [ "$t" = calculation ] && args+=("-max_len=256")
   if [ -n "${FUZZ_RUNS:-}" ]; then
     args+=("-runs=$FUZZ_RUNS")
   else

@@ -3,12 +3,10 @@
 // permission, a bad sector or an exhausted descriptor table makes it fail. Everything else is
 // done for real, in real folders, so what a failure leaves behind is what the disk shows.
 
-#include <QString>
-
 #include <cerrno>
 #include <optional>
 
-#include "app/files.h"
+#include "fileio/diskfiles.h"
 
 namespace faults {
 
@@ -32,7 +30,7 @@ inline const char* CallName(Call call) {
     return "?";
 }
 
-class FaultyCalls final : public app::SystemCalls {
+class FaultyCalls final : public fileio::SystemCalls {
   public:
     // The `occurrence`-th call of that kind (from 1) fails with `error`; the ones before it
     // and after it work. A failing write first writes half of its bytes for real and reports
@@ -119,7 +117,7 @@ class FaultyCalls final : public app::SystemCalls {
         return -1;
     }
 
-    app::SystemCalls& m_host = app::HostSystemCalls();
+    fileio::SystemCalls& m_host = fileio::HostSystemCalls();
     std::optional<Call> m_call;
     int m_error = 0;
     int m_occurrence = 1;

@@ -1,0 +1,249 @@
+#include "fileio/diskfiles.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <random>
+#include <unistd.h>
+
+namespace fileio {
+
+namespace {
+
+class HostCalls final : public SystemCalls {
+  public:
+    int open(const char* path, int flags, mode_t mode) override { return ::open(path, flags, mode); }
+    int stat(const char* path, struct stat* info) override { return ::stat(path, info); }
+    int fstat(int fd, struct stat* info) override { return ::fstat(fd, info); }
+    ssize_t read(int fd, void* buffer, std::size_t size) override { return ::read(fd, buffer, size); }
+    ssize_t write(int fd, const void* buffer, std::size_t size) override { return ::write(fd, buffer, size); }
+    int fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
+    int fsync(int fd) override { return ::fsync(fd); }
+    int close(int fd) override { return ::close(fd); }
+    int rename(const char* from, const char* to) override { return ::rename(from, to); }
+    int unlink(const char* path) override { return ::unlink(path); }
+};
+
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
+
+// errno after a failed call; one that failed without saying why counts as an I/O error.
+int LastError() {
+    return errno != 0 ? errno : EIO;
+}
+
+// Closes a descriptor whose use already failed: that first failure is the one reported.
+void CloseQuietly(SystemCalls& calls, int fd) {
+    const int saved = errno;
+    calls.close(fd);
+    errno = saved;
+}
+
+int WriteAll(SystemCalls& calls, int fd, std::string_view bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        errno = 0;
+        const ssize_t n = calls.write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return LastError();
+        written += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int WriteInPlace(SystemCalls& calls, const std::string& target, std::string_view bytes, int flags) {
+    errno = 0;
+    const int fd = calls.open(target.c_str(), O_WRONLY | flags, 0);
+    if (fd < 0)
+        return LastError();
+    if (const int error = WriteAll(calls, fd, bytes)) {
+        CloseQuietly(calls, fd);
+        return error;
+    }
+    errno = 0;
+    return calls.close(fd) == 0 ? 0 : LastError();
+}
+
+std::string TemporaryName(const std::string& target) {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::uint64_t n = random();
+    std::string suffix;
+    do {
+        suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
+        n /= 36;
+    } while (n != 0);
+    return target + '.' + suffix;
+}
+
+// Writes a temporary beside the target and renames it over the target, so a failure at any
+// step leaves the earlier file as it was; the temporary is removed on every way out.
+int Replace(SystemCalls& calls, const std::string& target, std::string_view bytes, std::optional<mode_t> keepMode) {
+    std::string temporary;
+    int fd = -1;
+    // An existing file's copy stays private until it has that file's permissions; a new file
+    // gets the usual mode, less the umask.
+    const mode_t mode = keepMode ? 0600 : 0666;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temporary = TemporaryName(target);
+        errno = 0;
+        fd = calls.open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, mode);
+        if (fd < 0 && (errno != EEXIST || attempt == 100))
+            return LastError();
+    }
+    int error = 0;
+    if (keepMode)
+        calls.fchmod(fd, *keepMode); // as saving over the file would keep them
+    error = WriteAll(calls, fd, bytes);
+    if (error == 0) {
+        errno = 0;
+        if (calls.fsync(fd) != 0)
+            error = LastError();
+    }
+    if (error != 0) {
+        CloseQuietly(calls, fd);
+    } else {
+        errno = 0;
+        if (calls.close(fd) != 0)
+            error = LastError();
+    }
+    if (error == 0) {
+        errno = 0;
+        if (calls.rename(temporary.c_str(), target.c_str()) != 0)
+            error = LastError();
+    }
+    if (error != 0)
+        calls.unlink(temporary.c_str());
+    return error;
+}
+
+struct StreamCookie {
+    SystemCalls* calls;
+    int fd;
+};
+
+ssize_t StreamRead(void* cookie, char* buffer, std::size_t size) {
+    auto* c = static_cast<StreamCookie*>(cookie);
+    for (;;) {
+        errno = 0;
+        const ssize_t got = c->calls->read(c->fd, buffer, size);
+        if (got >= 0)
+            return got;
+        if (errno != EINTR) {
+            errno = LastError();
+            return -1;
+        }
+    }
+}
+
+int StreamClose(void* cookie) {
+    auto* c = static_cast<StreamCookie*>(cookie);
+    errno = 0;
+    const int result = c->calls->close(c->fd);
+    const int error = result == 0 ? 0 : LastError();
+    delete c;
+    errno = error;
+    return result == 0 ? 0 : -1;
+}
+
+} // namespace
+
+SystemCalls& HostSystemCalls() {
+    static HostCalls calls;
+    return calls;
+}
+
+int ReadRegularFile(SystemCalls& calls, const std::string& path, ByteSink& sink) {
+    errno = 0;
+    // Opening never waits: O_NONBLOCK changes nothing for a regular file.
+    const int fd = calls.open(path.c_str(), O_RDONLY | O_NONBLOCK | kOpenFlags, 0);
+    if (fd < 0)
+        return LastError();
+    struct stat info {};
+    errno = 0;
+    if (calls.fstat(fd, &info) != 0) {
+        const int error = LastError();
+        CloseQuietly(calls, fd);
+        return error;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        CloseQuietly(calls, fd);
+        return EACCES;
+    }
+    if (info.st_size > 0)
+        sink.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        errno = 0;
+        const ssize_t got = calls.read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = LastError();
+            CloseQuietly(calls, fd);
+            return error;
+        }
+        if (got == 0)
+            break;
+        sink.append(buffer, static_cast<std::size_t>(got));
+    }
+    errno = 0;
+    return calls.close(fd) == 0 ? 0 : LastError();
+}
+
+std::FILE* OpenReadStream(SystemCalls& calls, const std::string& path) {
+    errno = 0;
+    // A FIFO is waited for: its writer may come later (a shell's process substitution).
+    const int fd = calls.open(path.c_str(), O_RDONLY | kOpenFlags, 0);
+    if (fd < 0) {
+        errno = LastError();
+        return nullptr;
+    }
+    struct stat info {};
+    int error = 0;
+    errno = 0;
+    if (calls.fstat(fd, &info) != 0)
+        error = LastError();
+    else if (S_ISDIR(info.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode))
+        error = ENODEV; // a device may never end: /dev/zero is one endless line
+    if (error == 0) {
+        auto* cookie = new StreamCookie{&calls, fd};
+        if (std::FILE* stream = fopencookie(cookie, "rb", {StreamRead, nullptr, nullptr, StreamClose}))
+            return stream;
+        error = LastError();
+        delete cookie;
+    }
+    CloseQuietly(calls, fd);
+    errno = error;
+    return nullptr;
+}
+
+int ReplaceFile(SystemCalls& calls, const std::string& path, std::string_view bytes, Targets targets) {
+    // Through a link the file it names is replaced, and the link stays.
+    std::string target = path;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    struct stat info {};
+    errno = 0;
+    const bool existing = calls.stat(target.c_str(), &info) == 0;
+    if (!existing && errno != ENOENT)
+        return LastError();
+    if (!existing)
+        return Replace(calls, target, bytes, std::nullopt);
+    if (S_ISREG(info.st_mode))
+        return Replace(calls, target, bytes, info.st_mode & 07777);
+    if (S_ISCHR(info.st_mode))
+        return WriteInPlace(calls, target, bytes, kOpenFlags);
+    if (S_ISFIFO(info.st_mode) && targets == Targets::CharacterDevicesAndPipes)
+        return WriteInPlace(calls, target, bytes, kOpenFlags); // waits for the reader
+    if (S_ISDIR(info.st_mode))
+        return EISDIR;
+    return EACCES; // a pipe, a disk, a socket: nothing a results file may replace
+}
+
+} // namespace fileio
