@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -103,6 +105,24 @@ TEST_F(CliReliability, ResultsWriteFailures) {
         EXPECT_TRUE(fs::is_empty(m_dir / "folder.txt"));
     }
     EXPECT_TRUE(IsCharacterDevice("/dev/full"));
+}
+
+// A script may read the results from a FIFO: it is written in place (the window refuses one).
+TEST_F(CliReliability, ResultsIntoAPipe) {
+    const fs::path fifo = m_dir / "results.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = Slurp(fifo); });
+    const CliRun r = run({"--results", fifo.string(), "1+2", "2*3"});
+    // Should the program not have opened the FIFO, this lets the reader go instead of hanging.
+    const int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0)
+        ::close(unblock);
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "3.00\n6.00\n");
+    EXPECT_EQ(got, "1+2=3.00\r\n2*3=6.00\r\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{"results.fifo"});
 }
 
 TEST_F(CliReliability, BrokenExpressionFiles) {
