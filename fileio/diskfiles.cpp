@@ -92,10 +92,9 @@ int Replace(SystemCalls& calls, const std::string& target, std::string_view byte
         if (fd < 0 && (errno != EEXIST || attempt == 100))
             return LastError();
     }
-    int error = 0;
     if (keepMode)
         calls.fchmod(fd, *keepMode); // as saving over the file would keep them
-    error = WriteAll(calls, fd, bytes);
+    int error = WriteAll(calls, fd, bytes);
     if (error == 0) {
         errno = 0;
         if (calls.fsync(fd) != 0)
