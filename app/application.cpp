@@ -33,8 +33,8 @@ bool LoadQtTranslations(QCoreApplication& application) {
     return QCoreApplication::installTranslator(translator);
 }
 
-std::unique_ptr<TForm1> MakeProgramWindow(ui::QtPlatform& desktop) {
-    return std::make_unique<TForm1>(ui::PlatformOf(desktop), DefaultSettingsPath(), LocalFiles());
+std::unique_ptr<MainWindow> MakeProgramWindow(ui::QtPlatform& desktop) {
+    return std::make_unique<MainWindow>(ui::PlatformOf(desktop), DefaultSettingsPath(), LocalFiles());
 }
 
 } // namespace app

@@ -10,7 +10,7 @@
 #include "app/errorhandler.h"
 #include "ui/platform.h"
 
-class TForm1;
+class MainWindow;
 
 namespace app {
 
@@ -31,6 +31,6 @@ bool LoadQtTranslations(QCoreApplication& application);
 
 // The main window as the program makes it: the desktop's message boxes, dialogs, clipboard
 // and URL opener, the settings file's usual place and the local disk.
-std::unique_ptr<TForm1> MakeProgramWindow(ui::QtPlatform& desktop);
+std::unique_ptr<MainWindow> MakeProgramWindow(ui::QtPlatform& desktop);
 
 } // namespace app

@@ -112,11 +112,11 @@ void MakeDefault(QMenu* menu, QAction* action) {
 
 } // namespace
 
-TForm1::TForm1(ui::Platform platform, const QString& settingsPath, app::FileSystem& files, QWidget* parent)
+MainWindow::MainWindow(ui::Platform platform, const QString& settingsPath, app::FileSystem& files, QWidget* parent)
     : QMainWindow(parent), m_platform(platform), m_files(files), m_settings(settingsPath, files),
       m_errors(platform.messages, this),
       m_notices(std::make_unique<app::WindowNotices>(platform.messages, this, [this] { flushDisplay(); })) {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Velmora V1.5"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -136,26 +136,26 @@ TForm1::TForm1(ui::Platform platform, const QString& settingsPath, app::FileSyst
     buildMenus();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    FormCreate();
+    loadSettings();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::buildControls(QWidget* client) {
-    Label1 = MakeLabel(client, "Label1", QStringLiteral("要计算的算式："), 12, 12);
+void MainWindow::buildControls(QWidget* client) {
+    m_expressionLabel = MakeLabel(client, "expressionLabel", QStringLiteral("要计算的算式："), 12, 12);
 
-    Edit1 = new app::PlainLineEdit(client);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(128, 8, 357, 24);
-    Edit1->setToolTip(QStringLiteral("请在这里输入要计算的算式（不需要在最后加“=”号）"));
-    Edit1->setMaxLength(std::numeric_limits<int>::max());
-    SetTextColour(Edit1, QColor(0xFF, 0x00, 0x00));
-    Edit1->installEventFilter(this);
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { m_errors.guard([this] { Edit1Change(); }); });
+    m_expressionEdit = new app::PlainLineEdit(client);
+    m_expressionEdit->setObjectName(QStringLiteral("expressionEdit"));
+    m_expressionEdit->setGeometry(128, 8, 357, 24);
+    m_expressionEdit->setToolTip(QStringLiteral("请在这里输入要计算的算式（不需要在最后加“=”号）"));
+    m_expressionEdit->setMaxLength(std::numeric_limits<int>::max());
+    SetTextColour(m_expressionEdit, QColor(0xFF, 0x00, 0x00));
+    m_expressionEdit->installEventFilter(this);
+    connect(m_expressionEdit, &QLineEdit::textChanged, this, [this] { m_errors.guard([this] { updateExpressionCommands(); }); });
 
-    Button1 = MakeButton(client, "Button1", QStringLiteral("清除"), QRect(492, 8, 65, 25));
-    Button1->setEnabled(false);
-    connect(Button1, &QPushButton::clicked, this, [this] { m_errors.guard([this] { Button1Click(); }); });
+    m_clearExpressionButton = MakeButton(client, "clearExpressionButton", QStringLiteral("清除"), QRect(492, 8, 65, 25));
+    m_clearExpressionButton->setEnabled(false);
+    connect(m_clearExpressionButton, &QPushButton::clicked, this, [this] { m_errors.guard([this] { clearExpression(); }); });
 
     struct Insert {
         const char* name;
@@ -165,191 +165,191 @@ void TForm1::buildControls(QWidget* client) {
         QRect place;
     };
     const Insert inserts[] = {
-        {"Button5", u"{", u"插入大括号（左）", u"{", QRect(12, 44, 25, 25)},
-        {"Button6", u"}", u"插入大括号（右）", u"}", QRect(44, 44, 25, 25)},
-        {"Button7", u"[", u"插入中括号（左）", u"[", QRect(76, 44, 25, 25)},
-        {"Button8", u"]", u"插入中括号（右）", u"]", QRect(108, 44, 25, 25)},
-        {"Button9", u"(", u"插入小括号（左）", u"(", QRect(140, 44, 25, 25)},
-        {"Button10", u")", u"插入小括号（右）", u")", QRect(172, 44, 25, 25)},
-        {"Button11", u"log", u"计算log值", u"log1,1", QRect(212, 44, 37, 25)},
-        {"Button12", u"ln", u"计算ln值", u"ln1", QRect(256, 44, 37, 25)},
+        {"openBraceButton", u"{", u"插入大括号（左）", u"{", QRect(12, 44, 25, 25)},
+        {"closeBraceButton", u"}", u"插入大括号（右）", u"}", QRect(44, 44, 25, 25)},
+        {"openBracketButton", u"[", u"插入中括号（左）", u"[", QRect(76, 44, 25, 25)},
+        {"closeBracketButton", u"]", u"插入中括号（右）", u"]", QRect(108, 44, 25, 25)},
+        {"openParenButton", u"(", u"插入小括号（左）", u"(", QRect(140, 44, 25, 25)},
+        {"closeParenButton", u")", u"插入小括号（右）", u")", QRect(172, 44, 25, 25)},
+        {"logButton", u"log", u"计算log值", u"log1,1", QRect(212, 44, 37, 25)},
+        {"lnButton", u"ln", u"计算ln值", u"ln1", QRect(256, 44, 37, 25)},
     };
     for (const Insert& insert : inserts) {
         QPushButton* button = MakeButton(client, insert.name, QString::fromUtf16(insert.caption),
                                          insert.place, QString::fromUtf16(insert.hint));
         const QString text = QString::fromUtf16(insert.text);
         connect(button, &QPushButton::clicked, this,
-                [this, text] { m_errors.guard([this, &text] { AppendToExpression(text); }); });
+                [this, text] { m_errors.guard([this, &text] { appendToExpression(text); }); });
     }
-    QPushButton* button13 = MakeButton(client, "Button13", QStringLiteral("√￣"), QRect(300, 44, 37, 25),
+    QPushButton* rootButton = MakeButton(client, "rootButton", QStringLiteral("√￣"), QRect(300, 44, 37, 25),
                                        QStringLiteral("计算开方"));
-    connect(button13, &QPushButton::clicked, this, [this] { m_errors.guard([this] { Button13Click(); }); });
+    connect(rootButton, &QPushButton::clicked, this, [this] { m_errors.guard([this] { openRootDialog(); }); });
 
-    Label4 = MakeLabel(client, "Label4", QStringLiteral("其它函数："), 352, 48);
-    hsList = new QComboBox(client);
-    hsList->setObjectName(QStringLiteral("hsList"));
-    hsList->setGeometry(440, 44, 117, 24);
-    hsList->setEditable(false);
-    hsList->addItems({QStringLiteral("(请选择)"), QStringLiteral("sin"), QStringLiteral("cos"),
+    m_functionLabel = MakeLabel(client, "functionLabel", QStringLiteral("其它函数："), 352, 48);
+    m_functionList = new QComboBox(client);
+    m_functionList->setObjectName(QStringLiteral("functionList"));
+    m_functionList->setGeometry(440, 44, 117, 24);
+    m_functionList->setEditable(false);
+    m_functionList->addItems({QStringLiteral("(请选择)"), QStringLiteral("sin"), QStringLiteral("cos"),
                       QStringLiteral("tan"), QStringLiteral("cot"), QStringLiteral("sec"),
                       QStringLiteral("csc"), QStringLiteral("arcsin"), QStringLiteral("arccos"),
                       QStringLiteral("arctan"), QStringLiteral("arccot"), QStringLiteral("arcsec"),
                       QStringLiteral("arccsc")});
-    connect(hsList, &QComboBox::activated, this,
-            [this](int index) { m_errors.guard([this, index] { hsListClick(index); }); });
+    connect(m_functionList, &QComboBox::activated, this,
+            [this](int index) { m_errors.guard([this, index] { insertChosenFunction(index); }); });
 
-    fs = new app::PrecisionBox(client);
-    fs->setObjectName(QStringLiteral("fs"));
-    fs->setGeometry(12, 80, 41, 26);
-    fs->setToolTip(QStringLiteral("请在此选择计算结果的精度"));
-    SetTextColour(fs, QColor(0x00, 0x00, 0xFF));
-    connect(fs, &app::PrecisionBox::textChanged, this, [this] { m_errors.guard([this] { fsChange(); }); });
+    m_precisionBox = new app::PrecisionBox(client);
+    m_precisionBox->setObjectName(QStringLiteral("precisionBox"));
+    m_precisionBox->setGeometry(12, 80, 41, 26);
+    m_precisionBox->setToolTip(QStringLiteral("请在此选择计算结果的精度"));
+    SetTextColour(m_precisionBox, QColor(0x00, 0x00, 0xFF));
+    connect(m_precisionBox, &app::PrecisionBox::textChanged, this, [this] { m_errors.guard([this] { reformatLastResult(); }); });
 
-    Label2 = MakeLabel(client, "Label2", QStringLiteral("位小数结果："), 56, 84);
-    Edit2 = new app::PlainLineEdit(client);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setGeometry(156, 80, 329, 24);
-    Edit2->setReadOnly(true);
-    Edit2->setToolTip(QStringLiteral("这里显示的是本次的计算结果"));
-    SetTextColour(Edit2, QColor(0x00, 0x80, 0x00));
+    m_precisionLabel = MakeLabel(client, "precisionLabel", QStringLiteral("位小数结果："), 56, 84);
+    m_resultEdit = new app::PlainLineEdit(client);
+    m_resultEdit->setObjectName(QStringLiteral("resultEdit"));
+    m_resultEdit->setGeometry(156, 80, 329, 24);
+    m_resultEdit->setReadOnly(true);
+    m_resultEdit->setToolTip(QStringLiteral("这里显示的是本次的计算结果"));
+    SetTextColour(m_resultEdit, QColor(0x00, 0x80, 0x00));
 
-    Button4 = MakeButton(client, "Button4", QStringLiteral("转换"), QRect(492, 80, 65, 25),
+    m_wordingButton = MakeButton(client, "wordingButton", QStringLiteral("转换"), QRect(492, 80, 65, 25),
                          QStringLiteral("单击此按钮将对结果进行转换"));
-    Button4->setEnabled(false);
-    connect(Button4, &QPushButton::clicked, this, [this] { m_errors.guard([this] { Button4Click(); }); });
+    m_wordingButton->setEnabled(false);
+    connect(m_wordingButton, &QPushButton::clicked, this, [this] { m_errors.guard([this] { openWordingDialog(); }); });
 
-    Label3 = MakeLabel(client, "Label3", QStringLiteral("历次计算结果："), 12, 120);
-    Button18 = MakeButton(client, "Button18", QStringLiteral("结果求和"), QRect(340, 116, 105, 25));
-    connect(Button18, &QPushButton::clicked, this, [this] { m_errors.guard([this] { Button18Click(); }); });
-    Button2 = MakeButton(client, "Button2", QStringLiteral("清除记录"), QRect(452, 116, 105, 25),
+    m_historyLabel = MakeLabel(client, "historyLabel", QStringLiteral("历次计算结果："), 12, 120);
+    m_sumButton = MakeButton(client, "sumButton", QStringLiteral("结果求和"), QRect(340, 116, 105, 25));
+    connect(m_sumButton, &QPushButton::clicked, this, [this] { m_errors.guard([this] { sumHistory(); }); });
+    m_clearHistoryButton = MakeButton(client, "clearHistoryButton", QStringLiteral("清除记录"), QRect(452, 116, 105, 25),
                          QStringLiteral("单击此按钮将清除下面的历次计算结果"));
-    connect(Button2, &QPushButton::clicked, this, [this] { m_errors.guard([this] { Button2Click(); }); });
+    connect(m_clearHistoryButton, &QPushButton::clicked, this, [this] { m_errors.guard([this] { clearHistory(); }); });
 
-    RList = new app::HistoryView(m_history, client);
-    RList->setObjectName(QStringLiteral("RList"));
-    RList->setGeometry(12, 148, 545, 209);
-    RList->setToolTip(QStringLiteral("双击：将结果插入到算式"));
-    SetTextColour(RList, QColor(0x80, 0x00, 0x00));
-    RList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(RList, &app::HistoryView::listDoubleClicked, this,
-            [this] { m_errors.guard([this] { RListDblClick(); }); });
+    m_historyList = new app::HistoryView(m_history, client);
+    m_historyList->setObjectName(QStringLiteral("historyList"));
+    m_historyList->setGeometry(12, 148, 545, 209);
+    m_historyList->setToolTip(QStringLiteral("双击：将结果插入到算式"));
+    SetTextColour(m_historyList, QColor(0x80, 0x00, 0x00));
+    m_historyList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_historyList, &app::HistoryView::listDoubleClicked, this,
+            [this] { m_errors.guard([this] { appendSelectedResult(); }); });
 }
 
-void TForm1::buildMenus() {
+void MainWindow::buildMenus() {
     QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu1"));
-    auto guarded = [this](QAction* action, void (TForm1::*handler)()) {
+    bar->setObjectName(QStringLiteral("mainMenu"));
+    auto guarded = [this](QAction* action, void (MainWindow::*handler)()) {
         connect(action, &QAction::triggered, this,
                 [this, handler] { m_errors.guard([this, handler] { (this->*handler)(); }); });
     };
 
-    T1 = bar->addMenu(QStringLiteral("任务(&T)"));
-    T1->setObjectName(QStringLiteral("T1"));
-    C1 = MakeAction(T1, "C1", QStringLiteral("计算当前算式(&C)"));
-    MakeDefault(T1, C1);
-    C1->setEnabled(false);
-    guarded(C1, &TForm1::C1Click);
-    L1 = MakeAction(T1, "L1", QStringLiteral("计算导入的算式列表(&L)"));
-    L1->setEnabled(false);
-    guarded(L1, &TForm1::L1Click);
-    T1->addSeparator();
-    I1 = MakeAction(T1, "I1", QStringLiteral("导入算式文件(&I)..."));
-    I1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    guarded(I1, &TForm1::I1Click);
-    O1 = MakeAction(T1, "O1", QStringLiteral("导出计算结果(&O)..."));
-    O1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    guarded(O1, &TForm1::O1Click);
-    T1->addSeparator();
-    P1 = MakeAction(T1, "P1", QStringLiteral("窗口总在最前(&P)"));
-    P1->setCheckable(true);
-    connect(P1, &QAction::triggered, this,
-            [this](bool checked) { m_errors.guard([this, checked] { P1Click(checked); }); });
-    T1->addSeparator();
-    X1 = MakeAction(T1, "X1", QStringLiteral("退出程序(&X)"));
-    connect(X1, &QAction::triggered, this, &QWidget::close);
+    m_taskMenu = bar->addMenu(QStringLiteral("任务(&T)"));
+    m_taskMenu->setObjectName(QStringLiteral("taskMenu"));
+    m_calculateAction = MakeAction(m_taskMenu, "calculateAction", QStringLiteral("计算当前算式(&C)"));
+    MakeDefault(m_taskMenu, m_calculateAction);
+    m_calculateAction->setEnabled(false);
+    guarded(m_calculateAction, &MainWindow::calculateCurrentExpression);
+    m_computeFileAction = MakeAction(m_taskMenu, "computeFileAction", QStringLiteral("计算导入的算式列表(&L)"));
+    m_computeFileAction->setEnabled(false);
+    guarded(m_computeFileAction, &MainWindow::computeExpressionFile);
+    m_taskMenu->addSeparator();
+    m_importAction = MakeAction(m_taskMenu, "importAction", QStringLiteral("导入算式文件(&I)..."));
+    m_importAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    guarded(m_importAction, &MainWindow::importExpressionFile);
+    m_exportAction = MakeAction(m_taskMenu, "exportAction", QStringLiteral("导出计算结果(&O)..."));
+    m_exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    guarded(m_exportAction, &MainWindow::exportResults);
+    m_taskMenu->addSeparator();
+    m_alwaysOnTopAction = MakeAction(m_taskMenu, "alwaysOnTopAction", QStringLiteral("窗口总在最前(&P)"));
+    m_alwaysOnTopAction->setCheckable(true);
+    connect(m_alwaysOnTopAction, &QAction::triggered, this,
+            [this](bool checked) { m_errors.guard([this, checked] { setAlwaysOnTop(checked); }); });
+    m_taskMenu->addSeparator();
+    m_exitAction = MakeAction(m_taskMenu, "exitAction", QStringLiteral("退出程序(&X)"));
+    connect(m_exitAction, &QAction::triggered, this, &QWidget::close);
 
-    T3 = bar->addMenu(QStringLiteral("工具(&O)"));
-    T3->setObjectName(QStringLiteral("T3"));
-    B1 = MakeAction(T3, "B1", QStringLiteral("进制转换工具(&B)"));
-    guarded(B1, &TForm1::B1Click);
+    m_toolsMenu = bar->addMenu(QStringLiteral("工具(&O)"));
+    m_toolsMenu->setObjectName(QStringLiteral("toolsMenu"));
+    m_baseConverterAction = MakeAction(m_toolsMenu, "baseConverterAction", QStringLiteral("进制转换工具(&B)"));
+    guarded(m_baseConverterAction, &MainWindow::showBaseConverter);
 
-    H1 = bar->addMenu(QStringLiteral("帮助(&H)"));
-    H1->setObjectName(QStringLiteral("H1"));
+    m_helpMenu = bar->addMenu(QStringLiteral("帮助(&H)"));
+    m_helpMenu->setObjectName(QStringLiteral("helpMenu"));
     auto opens = [this](QAction* action, QUrl (*address)()) {
         connect(action, &QAction::triggered, this,
                 [this, address] { m_errors.guard([this, address] { m_platform.urls.open(address()); }); });
     };
-    T2 = MakeAction(H1, "T2", QStringLiteral("帮助主题(&H)"));
-    T2->setShortcut(QKeySequence(Qt::Key_F1));
-    opens(T2, &about::HelpFileUrl);
-    U1 = MakeAction(H1, "U1", QStringLiteral("检查更新(&U)..."));
-    opens(U1, &about::ReleasePageUrl);
-    H1->addSeparator();
-    W1 = MakeAction(H1, "W1", QStringLiteral("访问官方网站(&W)"));
-    opens(W1, &about::HomePageUrl);
-    B2 = MakeAction(H1, "B2", QStringLiteral("访问官方论坛(&B)"));
-    opens(B2, &about::ForumUrl);
-    H1->addSeparator();
-    A1 = MakeAction(H1, "A1", QStringLiteral("关于(&A)..."));
-    guarded(A1, &TForm1::A1Click);
+    m_helpTopicsAction = MakeAction(m_helpMenu, "helpTopicsAction", QStringLiteral("帮助主题(&H)"));
+    m_helpTopicsAction->setShortcut(QKeySequence(Qt::Key_F1));
+    opens(m_helpTopicsAction, &about::HelpFileUrl);
+    m_checkUpdatesAction = MakeAction(m_helpMenu, "checkUpdatesAction", QStringLiteral("检查更新(&U)..."));
+    opens(m_checkUpdatesAction, &about::ReleasePageUrl);
+    m_helpMenu->addSeparator();
+    m_homePageAction = MakeAction(m_helpMenu, "homePageAction", QStringLiteral("访问官方网站(&W)"));
+    opens(m_homePageAction, &about::HomePageUrl);
+    m_forumAction = MakeAction(m_helpMenu, "forumAction", QStringLiteral("访问官方论坛(&B)"));
+    opens(m_forumAction, &about::ForumUrl);
+    m_helpMenu->addSeparator();
+    m_aboutAction = MakeAction(m_helpMenu, "aboutAction", QStringLiteral("关于(&A)..."));
+    guarded(m_aboutAction, &MainWindow::showAbout);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N3 = MakeAction(PopupMenu1, "N3", QStringLiteral("将结果填写到算式(&R)"));
-    MakeDefault(PopupMenu1, N3);
-    guarded(N3, &TForm1::RListDblClick);
-    C2 = MakeAction(PopupMenu1, "C2", QStringLiteral("将算式填写到算式(&C)"));
-    guarded(C2, &TForm1::C2Click);
-    PopupMenu1->addSeparator();
-    A2 = MakeAction(PopupMenu1, "A2", QStringLiteral("历次结果求和(&A)"));
-    guarded(A2, &TForm1::Button18Click);
-    PopupMenu1->addSeparator();
-    E1 = MakeAction(PopupMenu1, "E1", QStringLiteral("删除选中结果(&E)"));
-    guarded(E1, &TForm1::E1Click);
-    L2 = MakeAction(PopupMenu1, "L2", QStringLiteral("清空历次计算结果(&L)"));
-    guarded(L2, &TForm1::Button2Click);
-    connect(RList, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& place) { PopupMenu1->popup(RList->viewport()->mapToGlobal(place)); });
+    m_historyMenu = new QMenu(this);
+    m_historyMenu->setObjectName(QStringLiteral("historyMenu"));
+    m_resultToExpressionAction = MakeAction(m_historyMenu, "resultToExpressionAction", QStringLiteral("将结果填写到算式(&R)"));
+    MakeDefault(m_historyMenu, m_resultToExpressionAction);
+    guarded(m_resultToExpressionAction, &MainWindow::appendSelectedResult);
+    m_expressionToExpressionAction = MakeAction(m_historyMenu, "expressionToExpressionAction", QStringLiteral("将算式填写到算式(&C)"));
+    guarded(m_expressionToExpressionAction, &MainWindow::appendSelectedExpression);
+    m_historyMenu->addSeparator();
+    m_sumHistoryAction = MakeAction(m_historyMenu, "sumHistoryAction", QStringLiteral("历次结果求和(&A)"));
+    guarded(m_sumHistoryAction, &MainWindow::sumHistory);
+    m_historyMenu->addSeparator();
+    m_deleteLineAction = MakeAction(m_historyMenu, "deleteLineAction", QStringLiteral("删除选中结果(&E)"));
+    guarded(m_deleteLineAction, &MainWindow::deleteSelectedLine);
+    m_clearHistoryAction = MakeAction(m_historyMenu, "clearHistoryAction", QStringLiteral("清空历次计算结果(&L)"));
+    guarded(m_clearHistoryAction, &MainWindow::clearHistory);
+    connect(m_historyList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& place) { m_historyMenu->popup(m_historyList->viewport()->mapToGlobal(place)); });
 
     setHistoryCommandsEnabled(false);
 }
 
-void TForm1::FormCreate() {
-    fs->setValue(m_settings.readPrecision());
-    hsList->setCurrentIndex(0);
+void MainWindow::loadSettings() {
+    m_precisionBox->setValue(m_settings.readPrecision());
+    m_functionList->setCurrentIndex(0);
 }
 
-void TForm1::setToolWindows(QDialog* form2, QDialog* form3, QDialog* form4, QDialog* form5) {
-    m_form2 = form2;
-    m_form3 = form3;
-    m_form4 = form4;
-    m_form5 = form5;
+void MainWindow::setToolWindows(QDialog* aboutDialog, QDialog* baseConverter, QDialog* rootDialog, QDialog* wordingDialog) {
+    m_aboutDialog = aboutDialog;
+    m_baseConverter = baseConverter;
+    m_rootDialog = rootDialog;
+    m_wordingDialog = wordingDialog;
 }
 
-void TForm1::setToolWindowMaker(std::function<void()> make) {
+void MainWindow::setToolWindowMaker(std::function<void()> make) {
     m_makeToolWindows = std::move(make);
 }
 
-void TForm1::makeToolWindows() {
+void MainWindow::makeToolWindows() {
     if (m_makeToolWindows)
         std::exchange(m_makeToolWindows, nullptr)();
 }
 
-void TForm1::AppendToExpression(const QString& text) {
-    Edit1->setText(Edit1->text() + text);
-    Edit1->setCursorPosition(static_cast<int>(Edit1->text().size()));
-    Edit1->setFocus(Qt::OtherFocusReason);
+void MainWindow::appendToExpression(const QString& text) {
+    m_expressionEdit->setText(m_expressionEdit->text() + text);
+    m_expressionEdit->setCursorPosition(static_cast<int>(m_expressionEdit->text().size()));
+    m_expressionEdit->setFocus(Qt::OtherFocusReason);
 }
 
-QString TForm1::resultText() const {
-    return Edit2->text();
+QString MainWindow::resultText() const {
+    return m_resultEdit->text();
 }
 
-int TForm1::horizontalExtent() const {
+int MainWindow::horizontalExtent() const {
     return m_history->horizontalExtent();
 }
 
-void TForm1::showCentred() {
+void MainWindow::showCentred() {
     if (const QScreen* place = screen()) {
         const QSize size = sizeHint().expandedTo(minimumSize());
         move(place->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
@@ -357,18 +357,18 @@ void TForm1::showCentred() {
     show();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_expressionEdit && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            Edit1KeyPress(QChar(u'\r'));
+            handleExpressionKey(QChar(u'\r'));
             return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::Edit1KeyPress(QChar key) {
+void MainWindow::handleExpressionKey(QChar key) {
     if (key != QChar(u'\r'))
         return;
     m_errors.guard([this] {
@@ -381,12 +381,12 @@ void TForm1::Edit1KeyPress(QChar key) {
     });
 }
 
-void TForm1::calculate() {
+void MainWindow::calculate() {
     const QString typed = expressionText();
     if (typed.isEmpty())
         return;
     const eval::Calculation calculation =
-        eval::RunCalculation(app::toCore(typed), fs->precision(), *m_notices);
+        eval::RunCalculation(app::toCore(typed), m_precisionBox->precision(), *m_notices);
     const QString expression = app::toUi(calculation.expression);
     if (expression != typed)
         setExpressionText(expression);
@@ -394,32 +394,32 @@ void TForm1::calculate() {
         return; // the engine has shown the bracket message
     if (calculation.status != eval::CalculationStatus::Ok) {
         if (calculation.hasValue)
-            LastResult = calculation.value; // only the formatting failed
+            m_lastResult = calculation.value; // only the formatting failed
         if (!calculation.message.empty())
             m_notices->notice(calculation.message, eval::kCaptionNotice);
         return;
     }
-    LastResult = calculation.value;
+    m_lastResult = calculation.value;
     const QString result = app::toUi(calculation.result);
     if (!m_deferred.active)
-        Edit2->setText(result);
-    Button4->setEnabled(true);
+        m_resultEdit->setText(result);
+    m_wordingButton->setEnabled(true);
     const QString line = expression + u'=' + result;
-    m_history->prepend(line, QFontMetrics(QApplication::font(), RList).horizontalAdvance(line));
+    m_history->prepend(line, QFontMetrics(QApplication::font(), m_historyList).horizontalAdvance(line));
     setHistoryCommandsEnabled(true);
-    clearExpression();
+    clearExpressionText();
     showCalculatedResult(result);
 }
 
-QString TForm1::expressionText() const {
+QString MainWindow::expressionText() const {
     if (m_deferred.active && m_deferred.expressionSet)
         return m_deferred.expressionCleared ? QString() : m_deferred.expression;
-    return Edit1->text();
+    return m_expressionEdit->text();
 }
 
-void TForm1::setExpressionText(const QString& text) {
+void MainWindow::setExpressionText(const QString& text) {
     if (!m_deferred.active) {
-        Edit1->setText(text);
+        m_expressionEdit->setText(text);
         return;
     }
     m_deferred.expressionSet = true;
@@ -427,59 +427,59 @@ void TForm1::setExpressionText(const QString& text) {
     m_deferred.expressionCleared = false;
 }
 
-void TForm1::clearExpression() {
+void MainWindow::clearExpressionText() {
     if (!m_deferred.active) {
-        Edit1->clear();
+        m_expressionEdit->clear();
         return;
     }
     if (!m_deferred.expressionSet) {
         m_deferred.expressionSet = true;
-        m_deferred.expression = Edit1->text();
+        m_deferred.expression = m_expressionEdit->text();
     }
     m_deferred.expressionCleared = true;
 }
 
-void TForm1::showCalculatedResult(const QString& text) {
+void MainWindow::showCalculatedResult(const QString& text) {
     if (!m_deferred.active) {
-        Edit2->selectAll();
-        m_platform.clipboard.setText(Edit2->text());
+        m_resultEdit->selectAll();
+        m_platform.clipboard.setText(m_resultEdit->text());
         return;
     }
     m_deferred.resultSet = true;
     m_deferred.result = text;
 }
 
-void TForm1::flushDisplay() {
+void MainWindow::flushDisplay() {
     if (!m_deferred.active)
         return;
     const DeferredDisplay pending = std::exchange(m_deferred, DeferredDisplay{});
     m_deferred.active = true;
     if (pending.expressionSet) {
-        Edit1->setText(pending.expression);
+        m_expressionEdit->setText(pending.expression);
         if (pending.expressionCleared)
-            Edit1->clear();
+            m_expressionEdit->clear();
     }
     if (pending.resultSet) {
-        Edit2->setText(pending.result);
-        Edit2->selectAll();
-        m_platform.clipboard.setText(Edit2->text());
+        m_resultEdit->setText(pending.result);
+        m_resultEdit->selectAll();
+        m_platform.clipboard.setText(m_resultEdit->text());
     }
 }
 
-void TForm1::repaintDuringRun() {
+void MainWindow::repaintDuringRun() {
     flushDisplay();
     if (!isVisible())
         return;
     // The list lays its rows out from the event loop, which does not run until the list ends.
-    RList->layoutNow();
+    m_historyList->layoutNow();
     repaint();
 }
 
 // Keeps the display back for one run of the compute-list command and writes it out at the end,
 // however the run ends.
-class TForm1::DeferDisplay {
+class MainWindow::DeferDisplay {
 public:
-    explicit DeferDisplay(TForm1& form) : m_form(form) { m_form.m_deferred.active = true; }
+    explicit DeferDisplay(MainWindow& form) : m_form(form) { m_form.m_deferred.active = true; }
     ~DeferDisplay() {
         m_form.m_errors.guard([this] { m_form.flushDisplay(); });
         m_form.m_deferred = DeferredDisplay{};
@@ -488,108 +488,108 @@ public:
     DeferDisplay& operator=(const DeferDisplay&) = delete;
 
 private:
-    TForm1& m_form;
+    MainWindow& m_form;
 };
 
-void TForm1::Edit1Change() {
-    const bool filled = !Edit1->text().isEmpty();
-    C1->setEnabled(filled);
-    Button1->setEnabled(filled);
+void MainWindow::updateExpressionCommands() {
+    const bool filled = !m_expressionEdit->text().isEmpty();
+    m_calculateAction->setEnabled(filled);
+    m_clearExpressionButton->setEnabled(filled);
 }
 
-void TForm1::C1Click() {
-    Edit1KeyPress(QChar(u'\r'));
+void MainWindow::calculateCurrentExpression() {
+    handleExpressionKey(QChar(u'\r'));
 }
 
-void TForm1::Button1Click() {
-    Edit1->clear();
-    Edit1->setFocus(Qt::OtherFocusReason);
+void MainWindow::clearExpression() {
+    m_expressionEdit->clear();
+    m_expressionEdit->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm1::fsChange() {
+void MainWindow::reformatLastResult() {
     if (m_history->isEmpty())
         return;
-    Edit2->setText(app::toUi(eval::FormatDisplay(LastResult, fs->precision())));
+    m_resultEdit->setText(app::toUi(eval::FormatDisplay(m_lastResult, m_precisionBox->precision())));
 }
 
-void TForm1::hsListClick(int index) {
+void MainWindow::insertChosenFunction(int index) {
     if (index <= 0)
         return;
-    AppendToExpression(hsList->itemText(index) + u'1');
-    hsList->setCurrentIndex(0);
+    appendToExpression(m_functionList->itemText(index) + u'1');
+    m_functionList->setCurrentIndex(0);
 }
 
-void TForm1::Button13Click() {
+void MainWindow::openRootDialog() {
     makeToolWindows();
-    if (m_form4)
-        m_form4->exec();
+    if (m_rootDialog)
+        m_rootDialog->exec();
 }
 
-void TForm1::Button4Click() {
+void MainWindow::openWordingDialog() {
     makeToolWindows();
-    if (m_form5)
-        m_form5->exec();
+    if (m_wordingDialog)
+        m_wordingDialog->exec();
 }
 
-void TForm1::B1Click() {
+void MainWindow::showBaseConverter() {
     makeToolWindows();
-    if (!m_form3)
+    if (!m_baseConverter)
         return;
-    m_form3->show();
-    m_form3->raise();
-    m_form3->activateWindow();
+    m_baseConverter->show();
+    m_baseConverter->raise();
+    m_baseConverter->activateWindow();
 }
 
-void TForm1::A1Click() {
+void MainWindow::showAbout() {
     makeToolWindows();
-    if (m_form2)
-        m_form2->exec();
+    if (m_aboutDialog)
+        m_aboutDialog->exec();
 }
 
-void TForm1::RListDblClick() {
-    const int row = RList->selectedRow();
+void MainWindow::appendSelectedResult() {
+    const int row = m_historyList->selectedRow();
     if (row >= 0)
-        AppendToExpression(app::HistoryModel::ResultPart(m_history->line(row)));
+        appendToExpression(app::HistoryModel::ResultPart(m_history->line(row)));
 }
 
-void TForm1::C2Click() {
-    const int row = RList->selectedRow();
+void MainWindow::appendSelectedExpression() {
+    const int row = m_historyList->selectedRow();
     if (row >= 0)
-        AppendToExpression(app::HistoryModel::ExpressionPart(m_history->line(row)));
+        appendToExpression(app::HistoryModel::ExpressionPart(m_history->line(row)));
 }
 
-void TForm1::Button18Click() {
+void MainWindow::sumHistory() {
     const double sum = m_history->sumOfResults();
-    showResult(app::toUi(eval::FormatDisplay(sum, fs->precision())));
+    showResult(app::toUi(eval::FormatDisplay(sum, m_precisionBox->precision())));
 }
 
-void TForm1::E1Click() {
-    const int row = RList->selectedRow();
+void MainWindow::deleteSelectedLine() {
+    const int row = m_historyList->selectedRow();
     if (row < 0)
         return;
     m_history->removeLine(row);
     if (m_history->isEmpty())
-        Button2Click();
+        clearHistory();
 }
 
-void TForm1::Button2Click() {
+void MainWindow::clearHistory() {
     m_history->clear();
     setHistoryCommandsEnabled(false);
 }
 
-void TForm1::I1Click() {
+void MainWindow::importExpressionFile() {
     const QString path = m_platform.files.openFile(this, kOpenTitle, kFileFilter);
     if (path.isEmpty())
         return;
-    ExpressionFilePath = path;
-    L1->setEnabled(true);
+    m_expressionFilePath = path;
+    m_computeFileAction->setEnabled(true);
     showInformation(QStringLiteral("算式文件已经成功导入！"));
 }
 
-void TForm1::L1Click() {
-    if (ExpressionFilePath.isEmpty() || !m_files.exists(ExpressionFilePath))
+void MainWindow::computeExpressionFile() {
+    if (m_expressionFilePath.isEmpty() || !m_files.exists(m_expressionFilePath))
         return;
-    const QStringList lines = app::ReadExpressionLines(m_files.read(ExpressionFilePath));
+    const QStringList lines = app::ReadExpressionLines(m_files.read(m_expressionFilePath));
     {
         // A plain loop, as the command is: the window takes no input until the run ends, but
         // it shows its progress every so often.
@@ -598,7 +598,7 @@ void TForm1::L1Click() {
         sincePaint.start();
         for (const QString& line : lines) {
             setExpressionText(line);
-            Edit1KeyPress(QChar(u'\r'));
+            handleExpressionKey(QChar(u'\r'));
             if (sincePaint.hasExpired(kRunRepaintMilliseconds)) {
                 repaintDuringRun();
                 sincePaint.restart();
@@ -608,7 +608,7 @@ void TForm1::L1Click() {
     showInformation(QStringLiteral("全部算式已经计算完毕！"));
 }
 
-void TForm1::O1Click() {
+void MainWindow::exportResults() {
     const QString chosen = m_platform.files.saveFile(this, kSaveTitle, kFileFilter);
     if (chosen.isEmpty())
         return;
@@ -625,7 +625,7 @@ void TForm1::O1Click() {
     showInformation(QStringLiteral("保存计算结果文件成功！"));
 }
 
-void TForm1::P1Click(bool topmost) {
+void MainWindow::setAlwaysOnTop(bool topmost) {
     const bool visible = isVisible();
     const QPoint place = pos();
     // Changing the flag re-creates the native window, which hides it.
@@ -635,26 +635,26 @@ void TForm1::P1Click(bool topmost) {
         show();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
-    m_errors.guard([this] { m_settings.writePrecision(fs->precision()); });
-    if (m_form3)
-        m_form3->hide();
+void MainWindow::closeEvent(QCloseEvent* event) {
+    m_errors.guard([this] { m_settings.writePrecision(m_precisionBox->precision()); });
+    if (m_baseConverter)
+        m_baseConverter->hide();
     event->accept();
 }
 
-void TForm1::setHistoryCommandsEnabled(bool enabled) {
-    for (QAction* action : {O1, N3, C2, A2, L2, E1})
+void MainWindow::setHistoryCommandsEnabled(bool enabled) {
+    for (QAction* action : {m_exportAction, m_resultToExpressionAction, m_expressionToExpressionAction, m_sumHistoryAction, m_clearHistoryAction, m_deleteLineAction})
         action->setEnabled(enabled);
-    Button2->setEnabled(enabled);
-    Button18->setEnabled(enabled);
+    m_clearHistoryButton->setEnabled(enabled);
+    m_sumButton->setEnabled(enabled);
 }
 
-void TForm1::showInformation(const QString& text) {
+void MainWindow::showInformation(const QString& text) {
     m_platform.messages.show(this, text, kInformationCaption, ui::MessageIcon::Information);
 }
 
-void TForm1::showResult(const QString& text) {
-    Edit2->setText(text);
-    Edit2->selectAll();
+void MainWindow::showResult(const QString& text) {
+    m_resultEdit->setText(text);
+    m_resultEdit->selectAll();
     m_platform.clipboard.setText(text);
 }

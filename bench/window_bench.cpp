@@ -6,7 +6,7 @@
 //                            counts the history list's paints during it and the longest
 //                            stretch without one
 //   BM_ComputeListRealClipboard  the same with Qt's own clipboard in place of the recording one
-//   BM_CalculateOnLongHistory    one calculation typed into Edit1 with 100,000 lines of history,
+//   BM_CalculateOnLongHistory    one calculation typed into expressionEdit with 100,000 lines of history,
 //                            the list's layout included
 //   BM_HistoryPrepend        lines measured and put at the top of a shown history list
 //   BM_ScrollHistory         one page scrolled and painted in a 100,000-line history
@@ -148,11 +148,11 @@ struct Window {
     Clipboard clipboard;
     Urls urls;
     QTemporaryDir folder;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
     explicit Window(ui::Clipboard* clipboardInUse = nullptr) {
         ui::Clipboard& used = clipboardInUse != nullptr ? *clipboardInUse : clipboard;
-        form = std::make_unique<TForm1>(ui::Platform{messages, dialogs, used, urls},
+        form = std::make_unique<MainWindow>(ui::Platform{messages, dialogs, used, urls},
                                         folder.filePath(QStringLiteral("settings.ini")));
         form->show();
         // Painting starts once the platform has exposed the window.
@@ -161,8 +161,8 @@ struct Window {
     }
     QString path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
     QAction* action(const char* name) const { return form->findChild<QAction*>(QString::fromLatin1(name)); }
-    app::HistoryView* list() const { return form->findChild<app::HistoryView*>(QStringLiteral("RList")); }
-    QLineEdit* edit1() const { return form->findChild<QLineEdit*>(QStringLiteral("Edit1")); }
+    app::HistoryView* list() const { return form->findChild<app::HistoryView*>(QStringLiteral("historyList")); }
+    QLineEdit* expressionEdit() const { return form->findChild<QLineEdit*>(QStringLiteral("expressionEdit")); }
     int rows() const { return list()->model()->rowCount(); }
 
     void importFile(const char* name, const QByteArray& bytes) {
@@ -171,7 +171,7 @@ struct Window {
             qFatal("cannot write %s", name);
         file.close();
         dialogs.openAnswer = path(name);
-        action("I1")->trigger();
+        action("importAction")->trigger();
         messages.shown.clear();
     }
 };
@@ -195,8 +195,8 @@ void ComputeListAndExport(benchmark::State& state, bool qtClipboard) {
         auto* watch = new PaintWatch(window->list()->viewport());
         state.ResumeTiming();
 
-        window->action("L1")->trigger();
-        window->action("O1")->trigger();
+        window->action("computeFileAction")->trigger();
+        window->action("exportAction")->trigger();
 
         state.PauseTiming();
         watch->note(); // the end of the run counts as the end of the last gap
@@ -232,16 +232,16 @@ BENCHMARK(BM_ComputeListRealClipboard)->Unit(benchmark::kMillisecond)->UseRealTi
 void BM_CalculateOnLongHistory(benchmark::State& state) {
     Window window;
     window.importFile("list.txt", HundredThousandLines());
-    window.action("L1")->trigger();
-    QLineEdit* edit1 = window.edit1();
+    window.action("computeFileAction")->trigger();
+    QLineEdit* expressionEdit = window.expressionEdit();
     app::HistoryView* list = window.list();
     for (auto _ : state) {
-        edit1->setText(QStringLiteral("{[(1+2)*3]^2}/4+sin30-log2,8*1.5"));
-        QTest::keyClick(edit1, Qt::Key_Return);
+        expressionEdit->setText(QStringLiteral("{[(1+2)*3]^2}/4+sin30-log2,8*1.5"));
+        QTest::keyClick(expressionEdit, Qt::Key_Return);
         // The rows are laid out again from the event loop after each insertion; count that too.
         list->doItemsLayout();
     }
-    if (!edit1->text().isEmpty())
+    if (!expressionEdit->text().isEmpty())
         state.SkipWithError("the calculation failed");
 }
 BENCHMARK(BM_CalculateOnLongHistory)->Unit(benchmark::kMicrosecond);
@@ -273,7 +273,7 @@ BENCHMARK(BM_HistoryPrepend)->Arg(1000)->Arg(100000)->Unit(benchmark::kMilliseco
 void BM_ScrollHistory(benchmark::State& state) {
     Window window;
     window.importFile("list.txt", HundredThousandLines());
-    window.action("L1")->trigger();
+    window.action("computeFileAction")->trigger();
     app::HistoryView* list = window.list();
     // Lays the rows out now, as the event loop would before the first paint.
     list->scrollToBottom();

@@ -147,9 +147,9 @@ void FilesTest::errorMessageText() {
 void FilesTest::importChoosesFile() {
     Harness window;
     window.desktop.dialogs.openAnswer = window.path("list.txt");
-    window.action("I1")->trigger();
+    window.action("importAction")->trigger();
     QCOMPARE(window.form->expressionFilePath(), window.path("list.txt"));
-    QVERIFY(window.action("L1")->isEnabled());
+    QVERIFY(window.action("computeFileAction")->isEnabled());
     QCOMPARE(window.desktop.messages.texts(), QStringList{kImported});
     QCOMPARE(window.desktop.messages.shown.front().icon, ui::MessageIcon::Information);
     QCOMPARE(window.desktop.dialogs.titles, QStringList{QStringLiteral("Velmora - 请选择要打开的算式文件")});
@@ -158,9 +158,9 @@ void FilesTest::importChoosesFile() {
 
 void FilesTest::importCancelled() {
     Harness window;
-    window.action("I1")->trigger();
+    window.action("importAction")->trigger();
     QVERIFY(window.form->expressionFilePath().isEmpty());
-    QVERIFY(!window.action("L1")->isEnabled());
+    QVERIFY(!window.action("computeFileAction")->isEnabled());
     QVERIFY(window.desktop.messages.shown.isEmpty());
 }
 
@@ -168,61 +168,61 @@ void FilesTest::computeList() {
     Harness window;
     WriteFile(window.path("list.txt"), Gbk(QStringLiteral("1+2=\r\n\r\n3×4")));
     window.desktop.dialogs.openAnswer = window.path("list.txt");
-    window.action("I1")->trigger();
+    window.action("importAction")->trigger();
     window.desktop.messages.shown.clear();
-    window.action("L1")->trigger();
+    window.action("computeFileAction")->trigger();
     QCOMPARE(window.lines(), (QStringList{QStringLiteral("3×4=12.00"), "1+2=3.00"}));
     QCOMPARE(window.desktop.messages.texts(), QStringList{kComputed});
-    QCOMPARE(window.edit2()->text(), QStringLiteral("12.00"));
+    QCOMPARE(window.resultEdit()->text(), QStringLiteral("12.00"));
     QCOMPARE(window.desktop.clipboard.text, QStringLiteral("12.00"));
-    QCOMPARE(window.edit1()->text(), QString());
+    QCOMPARE(window.expressionEdit()->text(), QString());
 }
 
 void FilesTest::computeListGoesOnAfterFailures() {
     Harness window;
     WriteFile(window.path("list.txt"), QByteArray("1\n(1+2\n   \n2\n1+x="));
     window.desktop.dialogs.openAnswer = window.path("list.txt");
-    window.action("I1")->trigger();
+    window.action("importAction")->trigger();
     window.desktop.messages.shown.clear();
-    window.action("L1")->trigger();
+    window.action("computeFileAction")->trigger();
     QCOMPARE(window.desktop.messages.texts(),
              (QStringList{app::toUi(eval::kCaptionNotice) + u'|' + app::toUi(eval::kRoundBracketsMessage),
                           kFailed, kFailed, kComputed}));
     QCOMPARE(window.lines(), (QStringList{"2=2.00", "1=1.00"}));
-    QCOMPARE(window.edit1()->text(), QStringLiteral("1+x"));
+    QCOMPARE(window.expressionEdit()->text(), QStringLiteral("1+x"));
 }
 
 // While a run's message box is open the user sees the window: it must show what the run has done
-// up to that line, and after the run Edit1 undoes to the last line, as after typing it.
+// up to that line, and after the run expressionEdit undoes to the last line, as after typing it.
 void FilesTest::computeListShowsItsProgressBehindEachMessage() {
     Harness window;
     WriteFile(window.path("list.txt"), QByteArray("1\n1+x=\n2\n(3\n4="));
     window.desktop.dialogs.openAnswer = window.path("list.txt");
-    window.action("I1")->trigger();
+    window.action("importAction")->trigger();
     window.desktop.messages.shown.clear();
     QStringList seen;
     window.desktop.messages.whileShown = [&] {
-        seen.append(window.edit1()->text() + u'|' + window.edit2()->text() + u'|' +
+        seen.append(window.expressionEdit()->text() + u'|' + window.resultEdit()->text() + u'|' +
                     window.desktop.clipboard.text + u'|' + window.lines().join(u','));
     };
-    window.action("L1")->trigger();
+    window.action("computeFileAction")->trigger();
     QCOMPARE(seen, (QStringList{"1+x|1.00|1.00|1=1.00", "(3|2.00|2.00|2=2.00,1=1.00",
                                 "|4.00|4.00|4=4.00,2=2.00,1=1.00"}));
-    QCOMPARE(window.edit2()->selectedText(), QStringLiteral("4.00"));
-    QVERIFY(!window.action("C1")->isEnabled());
-    QVERIFY(!window.button("Button1")->isEnabled());
-    window.edit1()->undo();
-    QCOMPARE(window.edit1()->text(), QStringLiteral("4"));
+    QCOMPARE(window.resultEdit()->selectedText(), QStringLiteral("4.00"));
+    QVERIFY(!window.action("calculateAction")->isEnabled());
+    QVERIFY(!window.button("clearExpressionButton")->isEnabled());
+    window.expressionEdit()->undo();
+    QCOMPARE(window.expressionEdit()->text(), QStringLiteral("4"));
 }
 
 void FilesTest::computeListReadsFileAfresh() {
     Harness window;
     WriteFile(window.path("list.txt"), QByteArray("1\n"));
     window.desktop.dialogs.openAnswer = window.path("list.txt");
-    window.action("I1")->trigger();
-    window.action("L1")->trigger();
+    window.action("importAction")->trigger();
+    window.action("computeFileAction")->trigger();
     WriteFile(window.path("list.txt"), QByteArray("5\n"));
-    window.action("L1")->trigger();
+    window.action("computeFileAction")->trigger();
     QCOMPARE(window.lines(), (QStringList{"5=5.00", "1=1.00"}));
 }
 
@@ -230,10 +230,10 @@ void FilesTest::computeListOfDeletedFileIsSilent() {
     Harness window;
     WriteFile(window.path("list.txt"), QByteArray("1\n"));
     window.desktop.dialogs.openAnswer = window.path("list.txt");
-    window.action("I1")->trigger();
+    window.action("importAction")->trigger();
     QVERIFY(QFile::remove(window.path("list.txt")));
     window.desktop.messages.shown.clear();
-    window.action("L1")->trigger();
+    window.action("computeFileAction")->trigger();
     QVERIFY(window.desktop.messages.shown.isEmpty());
     QVERIFY(window.lines().isEmpty());
 }
@@ -243,11 +243,11 @@ void FilesTest::computeListOfResultsFileFails() {
     window.calculate("1");
     window.calculate("2");
     window.desktop.dialogs.saveAnswer = window.path("out.txt");
-    window.action("O1")->trigger();
+    window.action("exportAction")->trigger();
     window.desktop.dialogs.openAnswer = window.path("out.txt");
-    window.action("I1")->trigger();
+    window.action("importAction")->trigger();
     window.desktop.messages.shown.clear();
-    window.action("L1")->trigger();
+    window.action("computeFileAction")->trigger();
     QCOMPARE(window.desktop.messages.texts(), (QStringList{kFailed, kFailed, kComputed}));
     QCOMPARE(window.lines().size(), 2);
 }
@@ -256,10 +256,10 @@ void FilesTest::computeListReadFailure() {
     Harness window;
     WriteFile(window.path("list.txt"), QByteArray("1\n"));
     window.desktop.dialogs.openAnswer = window.path("list.txt");
-    window.action("I1")->trigger();
+    window.action("importAction")->trigger();
     window.desktop.messages.shown.clear();
     window.files.readError = EACCES;
-    window.action("L1")->trigger();
+    window.action("computeFileAction")->trigger();
     QCOMPARE(window.desktop.messages.texts(), QStringList{QStringLiteral("Velmora|File access denied.")});
     QCOMPARE(window.desktop.messages.shown.front().icon, ui::MessageIcon::Error);
     QVERIFY(window.lines().isEmpty());
@@ -283,7 +283,7 @@ void FilesTest::exportNames() {
     window.calculate(QStringLiteral("3×4"));
     window.desktop.dialogs.saveAnswer = window.path(chosen);
     window.desktop.messages.shown.clear();
-    window.action("O1")->trigger();
+    window.action("exportAction")->trigger();
     QCOMPARE(ReadFile(window.path(written)), QByteArray("1=1.00\r\n3\xA1\xC1"
                                                         "4=12.00\r\n"));
     QCOMPARE(window.desktop.messages.texts(), QStringList{kSaved});
@@ -300,7 +300,7 @@ void FilesTest::exportAsksBeforeReplacingAppendedName() {
     window.desktop.messages.shown.clear();
 
     window.desktop.messages.answers = {false};
-    window.action("O1")->trigger();
+    window.action("exportAction")->trigger();
     QCOMPARE(ReadFile(window.path("c.txt")), QByteArray("old"));
     QVERIFY(window.desktop.messages.shown.isEmpty());
     QCOMPARE(window.desktop.messages.asked.size(), 1);
@@ -309,7 +309,7 @@ void FilesTest::exportAsksBeforeReplacingAppendedName() {
     QCOMPARE(window.desktop.messages.asked.front().owner, window.form.get());
 
     window.desktop.messages.answers = {true};
-    window.action("O1")->trigger();
+    window.action("exportAction")->trigger();
     QCOMPARE(ReadFile(window.path("c.txt")), QByteArray("1=1.00\r\n"));
     QCOMPARE(window.desktop.messages.texts(), QStringList{kSaved});
 }
@@ -321,7 +321,7 @@ void FilesTest::exportFailureReported() {
     window.desktop.dialogs.saveAnswer = window.path("d.txt");
     window.desktop.messages.shown.clear();
     window.files.writeError = ENOSPC;
-    window.action("O1")->trigger();
+    window.action("exportAction")->trigger();
     QCOMPARE(window.desktop.messages.texts(), QStringList{QStringLiteral("Velmora|Disk full.")});
     QCOMPARE(ReadFile(window.path("d.txt")), QByteArray("old"));
 }
@@ -331,7 +331,7 @@ void FilesTest::exportIntoMissingFolder() {
     window.calculate("1");
     window.desktop.dialogs.saveAnswer = window.path("missing/e.txt");
     window.desktop.messages.shown.clear();
-    window.action("O1")->trigger();
+    window.action("exportAction")->trigger();
     QCOMPARE(window.desktop.messages.texts(), QStringList{QStringLiteral("Velmora|File not found.")});
 }
 
@@ -353,7 +353,7 @@ void FilesTest::readPrecision() {
     QFETCH(QByteArray, settings);
     QFETCH(QString, shown);
     Harness window(settings);
-    QCOMPARE(window.fs()->text(), shown);
+    QCOMPARE(window.precisionBox()->text(), shown);
     QVERIFY(window.desktop.messages.shown.isEmpty());
 }
 
@@ -394,15 +394,15 @@ void FilesTest::typedPrecisionWrittenOnClose() {
     const QString path = folder.filePath("settings.ini");
     {
         Harness window(QByteArray("[Settings]\nfs=2\n"));
-        window.fs()->setText("");
-        QTest::keyClicks(window.fs(), "15");
-        window.action("X1")->trigger();
+        window.precisionBox()->setText("");
+        QTest::keyClicks(window.precisionBox(), "15");
+        window.action("exitAction")->trigger();
         QVERIFY(!window.form->isVisible());
         QCOMPARE(ReadFile(window.settingsPath()), QByteArray("[Settings]\nfs=15\n"));
         WriteFile(path, ReadFile(window.settingsPath()));
     }
     Harness next(ReadFile(path));
-    QCOMPARE(next.fs()->text(), QStringLiteral("10"));
+    QCOMPARE(next.precisionBox()->text(), QStringLiteral("10"));
 }
 
 void FilesTest::unwritableSettingsReportedAndWindowCloses() {

@@ -20,7 +20,7 @@ struct Harness {
     fakes::Desktop desktop;
     fakes::FileSystem files;
     QTemporaryDir folder;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
     // `settings` is the settings file's content; a null array leaves the file missing.
     explicit Harness(const QByteArray& settings = QByteArray()) {
@@ -29,7 +29,7 @@ struct Harness {
             if (!file.open(QIODevice::WriteOnly) || file.write(settings) != settings.size())
                 qFatal("cannot write the settings fixture");
         }
-        form = std::make_unique<TForm1>(desktop.platform(), settingsPath(), files);
+        form = std::make_unique<MainWindow>(desktop.platform(), settingsPath(), files);
         form->show();
     }
 
@@ -42,18 +42,18 @@ struct Harness {
             qFatal("no child %s", name);
         return found;
     }
-    QLineEdit* edit1() const { return child<QLineEdit>("Edit1"); }
-    QLineEdit* edit2() const { return child<QLineEdit>("Edit2"); }
-    app::PrecisionBox* fs() const { return child<app::PrecisionBox>("fs"); }
-    app::HistoryView* list() const { return child<app::HistoryView>("RList"); }
+    QLineEdit* expressionEdit() const { return child<QLineEdit>("expressionEdit"); }
+    QLineEdit* resultEdit() const { return child<QLineEdit>("resultEdit"); }
+    app::PrecisionBox* precisionBox() const { return child<app::PrecisionBox>("precisionBox"); }
+    app::HistoryView* list() const { return child<app::HistoryView>("historyList"); }
     QAction* action(const char* name) const { return child<QAction>(name); }
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }
 
-    void setPrecision(const QString& text) { fs()->setText(text); }
-    // Types the expression and presses Enter in Edit1, as a user does.
+    void setPrecision(const QString& text) { precisionBox()->setText(text); }
+    // Types the expression and presses Enter in expressionEdit, as a user does.
     void calculate(const QString& expression) {
-        edit1()->setText(expression);
-        QTest::keyClick(edit1(), Qt::Key_Return);
+        expressionEdit()->setText(expression);
+        QTest::keyClick(expressionEdit(), Qt::Key_Return);
     }
     QStringList lines() const {
         QStringList all;

@@ -43,10 +43,10 @@ void ProgramTest::programWindowUsesTheDesktop() {
     QCOMPARE(form->settingsPath(), app::DefaultSettingsPath());
     form->show();
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    auto* edit1 = form->findChild<QLineEdit*>(QStringLiteral("Edit1"));
-    QVERIFY(edit1 != nullptr);
-    edit1->setText(QStringLiteral("6*7"));
-    QTest::keyClick(edit1, Qt::Key_Return);
+    auto* expressionEdit = form->findChild<QLineEdit*>(QStringLiteral("expressionEdit"));
+    QVERIFY(expressionEdit != nullptr);
+    expressionEdit->setText(QStringLiteral("6*7"));
+    QTest::keyClick(expressionEdit, Qt::Key_Return);
     QVERIFY(form->resultText().startsWith(QStringLiteral("42")));
     QCOMPARE(QGuiApplication::clipboard()->text(), form->resultText());
 }

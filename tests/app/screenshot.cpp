@@ -23,13 +23,13 @@ int main(int argc, char** argv) {
     form->showCentred();
     if (!QTest::qWaitForWindowExposed(form.get()))
         return 1;
-    auto* edit1 = form->findChild<QLineEdit*>(QStringLiteral("Edit1"));
-    QTest::keyClicks(edit1, QStringLiteral("2*3.5-1"));
-    QTest::keyClick(edit1, Qt::Key_Return);
-    QTest::keyClicks(edit1, expression);
-    QTest::keyClick(edit1, Qt::Key_Return);
-    QTest::keyClicks(edit1, QStringLiteral("1+"));
+    auto* expressionEdit = form->findChild<QLineEdit*>(QStringLiteral("expressionEdit"));
+    QTest::keyClicks(expressionEdit, QStringLiteral("2*3.5-1"));
+    QTest::keyClick(expressionEdit, Qt::Key_Return);
+    QTest::keyClicks(expressionEdit, expression);
+    QTest::keyClick(expressionEdit, Qt::Key_Return);
+    QTest::keyClicks(expressionEdit, QStringLiteral("1+"));
     // The list lays itself out on the next turn of the event loop; do it now for the picture.
-    form->findChild<QListView*>(QStringLiteral("RList"))->doItemsLayout();
+    form->findChild<QListView*>(QStringLiteral("historyList"))->doItemsLayout();
     return form->grab().save(arguments.at(1)) ? 0 : 1;
 }

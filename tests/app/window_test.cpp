@@ -136,13 +136,13 @@ void WindowTest::calculation() {
         QCOMPARE(message.owner, window.form.get());
         QCOMPARE(message.icon, ui::MessageIcon::Warning);
     }
-    QCOMPARE(window.edit2()->text(), result);
+    QCOMPARE(window.resultEdit()->text(), result);
     QCOMPARE(window.lines(), lines);
-    QCOMPARE(window.edit1()->text(), expressionAfter);
+    QCOMPARE(window.expressionEdit()->text(), expressionAfter);
     QCOMPARE(window.desktop.clipboard.text, result);
-    QCOMPARE(window.button("Button4")->isEnabled(), !lines.isEmpty());
+    QCOMPARE(window.button("wordingButton")->isEnabled(), !lines.isEmpty());
     if (!lines.isEmpty()) {
-        QCOMPARE(window.edit2()->selectedText(), result);
+        QCOMPARE(window.resultEdit()->selectedText(), result);
         QCOMPARE(window.form->resultText(), result);
     }
 }
@@ -161,13 +161,13 @@ void WindowTest::failureKeepsStateAndCommands() {
     window.desktop.clipboard.writes = 0;
     window.calculate("1+a");
     QCOMPARE(window.desktop.messages.texts(), QStringList{kFailed});
-    QCOMPARE(window.edit1()->text(), QStringLiteral("1+a"));
-    QCOMPARE(window.edit2()->text(), QStringLiteral("5.00"));
+    QCOMPARE(window.expressionEdit()->text(), QStringLiteral("1+a"));
+    QCOMPARE(window.resultEdit()->text(), QStringLiteral("5.00"));
     QCOMPARE(window.lines(), QStringList{"5=5.00"});
     QCOMPARE(window.form->lastResult(), 5.0);
     QCOMPARE(window.desktop.clipboard.writes, 0);
-    QVERIFY(window.action("C1")->isEnabled());
-    QVERIFY(window.button("Button1")->isEnabled());
+    QVERIFY(window.action("calculateAction")->isEnabled());
+    QVERIFY(window.button("clearExpressionButton")->isEnabled());
 }
 
 void WindowTest::formattingFailureStillStoresValue() {
@@ -178,24 +178,24 @@ void WindowTest::formattingFailureStillStoresValue() {
     window.calculate("7");
     QCOMPARE(window.desktop.messages.texts(), QStringList{kFailed});
     QCOMPARE(window.lines(), QStringList{"1=1.00"});
-    QCOMPARE(window.edit1()->text(), QStringLiteral("7"));
+    QCOMPARE(window.expressionEdit()->text(), QStringLiteral("7"));
     window.setPrecision("1");
-    QCOMPARE(window.edit2()->text(), QStringLiteral("7.0")); // the value got as far as LastResult
+    QCOMPARE(window.resultEdit()->text(), QStringLiteral("7.0")); // the value got as far as lastResult
 }
 
 void WindowTest::c1ActsAsEnter() {
     Harness window;
-    window.edit1()->setText("1+2=");
-    window.action("C1")->trigger();
+    window.expressionEdit()->setText("1+2=");
+    window.action("calculateAction")->trigger();
     QCOMPARE(window.lines(), QStringList{"1+2=3.00"});
-    QCOMPARE(window.edit1()->text(), QString());
+    QCOMPARE(window.expressionEdit()->text(), QString());
     QCOMPARE(window.desktop.clipboard.text, QStringLiteral("3.00"));
 }
 
 void WindowTest::enterInEmptyExpressionDoesNothing() {
     Harness window;
-    QTest::keyClick(window.edit1(), Qt::Key_Return);
-    QTest::keyClick(window.edit1(), Qt::Key_Enter);
+    QTest::keyClick(window.expressionEdit(), Qt::Key_Return);
+    QTest::keyClick(window.expressionEdit(), Qt::Key_Enter);
     QVERIFY(window.desktop.messages.shown.isEmpty());
     QVERIFY(window.lines().isEmpty());
     QCOMPARE(window.desktop.clipboard.writes, 0);
@@ -203,19 +203,19 @@ void WindowTest::enterInEmptyExpressionDoesNothing() {
 
 void WindowTest::initialStates() {
     Harness window;
-    const char* enabled[] = {"I1", "P1", "X1", "B1", "T2", "U1", "W1", "B2", "A1"};
-    const char* disabled[] = {"C1", "L1", "O1", "N3", "C2", "A2", "E1", "L2"};
+    const char* enabled[] = {"importAction", "alwaysOnTopAction", "exitAction", "baseConverterAction", "helpTopicsAction", "checkUpdatesAction", "homePageAction", "forumAction", "aboutAction"};
+    const char* disabled[] = {"calculateAction", "computeFileAction", "exportAction", "resultToExpressionAction", "expressionToExpressionAction", "sumHistoryAction", "deleteLineAction", "clearHistoryAction"};
     for (const char* name : enabled)
         QVERIFY2(window.action(name)->isEnabled(), name);
     for (const char* name : disabled)
         QVERIFY2(!window.action(name)->isEnabled(), name);
-    for (const char* name : {"Button1", "Button4", "Button2", "Button18"})
+    for (const char* name : {"clearExpressionButton", "wordingButton", "clearHistoryButton", "sumButton"})
         QVERIFY2(!window.button(name)->isEnabled(), name);
-    for (const char* name : {"Button5", "Button10", "Button11", "Button12", "Button13"})
+    for (const char* name : {"openBraceButton", "closeParenButton", "logButton", "lnButton", "rootButton"})
         QVERIFY2(window.button(name)->isEnabled(), name);
-    QVERIFY(!window.action("P1")->isChecked());
-    QCOMPARE(window.child<QComboBox>("hsList")->currentIndex(), 0);
-    QCOMPARE(window.fs()->text(), QStringLiteral("2"));
+    QVERIFY(!window.action("alwaysOnTopAction")->isChecked());
+    QCOMPARE(window.child<QComboBox>("functionList")->currentIndex(), 0);
+    QCOMPARE(window.precisionBox()->text(), QStringLiteral("2"));
     QCOMPARE(window.form->windowTitle(), QStringLiteral("Velmora V1.5"));
     QCOMPARE(window.form->centralWidget()->size(), QSize(569, 369));
     QCOMPARE(window.form->minimumSize(), window.form->maximumSize());
@@ -223,66 +223,66 @@ void WindowTest::initialStates() {
 
 void WindowTest::enablingFollowsHistoryAndExpression() {
     Harness window;
-    const char* history[] = {"O1", "N3", "C2", "A2", "L2", "E1"};
-    QTest::keyClicks(window.edit1(), "4");
-    QVERIFY(window.action("C1")->isEnabled());
-    QVERIFY(window.button("Button1")->isEnabled());
-    QTest::keyClick(window.edit1(), Qt::Key_Backspace);
-    QVERIFY(!window.action("C1")->isEnabled());
-    QVERIFY(!window.button("Button1")->isEnabled());
+    const char* history[] = {"exportAction", "resultToExpressionAction", "expressionToExpressionAction", "sumHistoryAction", "clearHistoryAction", "deleteLineAction"};
+    QTest::keyClicks(window.expressionEdit(), "4");
+    QVERIFY(window.action("calculateAction")->isEnabled());
+    QVERIFY(window.button("clearExpressionButton")->isEnabled());
+    QTest::keyClick(window.expressionEdit(), Qt::Key_Backspace);
+    QVERIFY(!window.action("calculateAction")->isEnabled());
+    QVERIFY(!window.button("clearExpressionButton")->isEnabled());
 
     window.calculate("4");
     for (const char* name : history)
         QVERIFY2(window.action(name)->isEnabled(), name);
-    QVERIFY(window.button("Button2")->isEnabled());
-    QVERIFY(window.button("Button18")->isEnabled());
-    QVERIFY(window.button("Button4")->isEnabled());
-    QVERIFY(!window.action("C1")->isEnabled()); // Edit1 was emptied by the program
-    QVERIFY(!window.button("Button1")->isEnabled());
+    QVERIFY(window.button("clearHistoryButton")->isEnabled());
+    QVERIFY(window.button("sumButton")->isEnabled());
+    QVERIFY(window.button("wordingButton")->isEnabled());
+    QVERIFY(!window.action("calculateAction")->isEnabled()); // expressionEdit was emptied by the program
+    QVERIFY(!window.button("clearExpressionButton")->isEnabled());
 
-    window.button("Button2")->click();
+    window.button("clearHistoryButton")->click();
     for (const char* name : history)
         QVERIFY2(!window.action(name)->isEnabled(), name);
-    QVERIFY(!window.button("Button2")->isEnabled());
-    QVERIFY(!window.button("Button18")->isEnabled());
-    QVERIFY(window.button("Button4")->isEnabled());
+    QVERIFY(!window.button("clearHistoryButton")->isEnabled());
+    QVERIFY(!window.button("sumButton")->isEnabled());
+    QVERIFY(window.button("wordingButton")->isEnabled());
 }
 
 void WindowTest::button1EmptiesExpression() {
     Harness window;
     window.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
-    window.edit1()->setText("1+");
-    window.button("Button5")->setFocus();
-    window.button("Button1")->click();
-    QCOMPARE(window.edit1()->text(), QString());
-    QVERIFY(window.edit1()->hasFocus());
-    QVERIFY(!window.button("Button1")->isEnabled());
-    QVERIFY(!window.action("C1")->isEnabled());
+    window.expressionEdit()->setText("1+");
+    window.button("openBraceButton")->setFocus();
+    window.button("clearExpressionButton")->click();
+    QCOMPARE(window.expressionEdit()->text(), QString());
+    QVERIFY(window.expressionEdit()->hasFocus());
+    QVERIFY(!window.button("clearExpressionButton")->isEnabled());
+    QVERIFY(!window.action("calculateAction")->isEnabled());
 }
 
 void WindowTest::tabIntoExpressionKeepsCaret() {
     Harness window;
     window.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
-    window.edit1()->setText("12+3");
-    window.edit1()->setCursorPosition(2);
-    window.button("Button1")->setFocus();
-    QTest::keyClick(window.button("Button1"), Qt::Key_Backtab);
-    QVERIFY(window.edit1()->hasFocus());
-    QVERIFY(!window.edit1()->hasSelectedText());
-    QCOMPARE(window.edit1()->cursorPosition(), 2);
+    window.expressionEdit()->setText("12+3");
+    window.expressionEdit()->setCursorPosition(2);
+    window.button("clearExpressionButton")->setFocus();
+    QTest::keyClick(window.button("clearExpressionButton"), Qt::Key_Backtab);
+    QVERIFY(window.expressionEdit()->hasFocus());
+    QVERIFY(!window.expressionEdit()->hasSelectedText());
+    QCOMPARE(window.expressionEdit()->cursorPosition(), 2);
 }
 
 void WindowTest::menuShortcutsAndDefaults() {
     Harness window;
-    QCOMPARE(window.action("I1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
-    QCOMPARE(window.action("O1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
-    QCOMPARE(window.action("T2")->shortcut(), QKeySequence(Qt::Key_F1));
-    QCOMPARE(window.child<QMenu>("T1")->defaultAction(), window.action("C1"));
-    QCOMPARE(window.child<QMenu>("PopupMenu1")->defaultAction(), window.action("N3"));
-    QVERIFY(window.action("C1")->font().bold());
-    QVERIFY(window.action("N3")->font().bold());
+    QCOMPARE(window.action("importAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QCOMPARE(window.action("exportAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    QCOMPARE(window.action("helpTopicsAction")->shortcut(), QKeySequence(Qt::Key_F1));
+    QCOMPARE(window.child<QMenu>("taskMenu")->defaultAction(), window.action("calculateAction"));
+    QCOMPARE(window.child<QMenu>("historyMenu")->defaultAction(), window.action("resultToExpressionAction"));
+    QVERIFY(window.action("calculateAction")->font().bold());
+    QVERIFY(window.action("resultToExpressionAction")->font().bold());
 }
 
 void WindowTest::precisionTyping_data() {
@@ -302,20 +302,20 @@ void WindowTest::precisionTyping() {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     Harness window;
-    window.fs()->setText("");
-    QTest::keyClicks(window.fs(), typed);
-    QCOMPARE(window.fs()->text(), shown);
+    window.precisionBox()->setText("");
+    QTest::keyClicks(window.precisionBox(), typed);
+    QCOMPARE(window.precisionBox()->text(), shown);
 }
 
 void WindowTest::precisionEnterIsDropped() {
     Harness window;
     window.calculate("1");
-    window.fs()->setText("");
-    QTest::keyClicks(window.fs(), "3");
-    QTest::keyClick(window.fs(), Qt::Key_Return);
-    QCOMPARE(window.fs()->text(), QStringLiteral("3"));
+    window.precisionBox()->setText("");
+    QTest::keyClicks(window.precisionBox(), "3");
+    QTest::keyClick(window.precisionBox(), Qt::Key_Return);
+    QCOMPARE(window.precisionBox()->text(), QStringLiteral("3"));
     QCOMPARE(window.lines(), QStringList{"1=1.00"});
-    QCOMPARE(window.edit2()->text(), QStringLiteral("1.000"));
+    QCOMPARE(window.resultEdit()->text(), QStringLiteral("1.000"));
 }
 
 void WindowTest::precisionStepping_data() {
@@ -335,9 +335,9 @@ void WindowTest::precisionStepping() {
     QFETCH(int, key);
     QFETCH(QString, shown);
     Harness window;
-    window.fs()->setText(start);
-    QTest::keyClick(window.fs(), Qt::Key(key));
-    QCOMPARE(window.fs()->text(), shown);
+    window.precisionBox()->setText(start);
+    QTest::keyClick(window.precisionBox(), Qt::Key(key));
+    QCOMPARE(window.precisionBox()->text(), shown);
 }
 
 void WindowTest::precisionOutOfRangeStandsUntilFocusLeaves() {
@@ -345,21 +345,21 @@ void WindowTest::precisionOutOfRangeStandsUntilFocusLeaves() {
     window.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
     window.calculate("1/3");
-    window.fs()->setFocus();
-    window.fs()->setText("");
-    QTest::keyClicks(window.fs(), "12");
-    QCOMPARE(window.fs()->text(), QStringLiteral("12"));
-    QCOMPARE(window.edit2()->text(), QStringLiteral("0.333333333333"));
-    window.edit1()->setFocus();
-    QCOMPARE(window.fs()->text(), QStringLiteral("10"));
-    QCOMPARE(window.edit2()->text(), QStringLiteral("0.3333333333"));
+    window.precisionBox()->setFocus();
+    window.precisionBox()->setText("");
+    QTest::keyClicks(window.precisionBox(), "12");
+    QCOMPARE(window.precisionBox()->text(), QStringLiteral("12"));
+    QCOMPARE(window.resultEdit()->text(), QStringLiteral("0.333333333333"));
+    window.expressionEdit()->setFocus();
+    QCOMPARE(window.precisionBox()->text(), QStringLiteral("10"));
+    QCOMPARE(window.resultEdit()->text(), QStringLiteral("0.3333333333"));
 
-    window.fs()->setFocus();
-    window.fs()->setText("-4");
+    window.precisionBox()->setFocus();
+    window.precisionBox()->setText("-4");
     window.desktop.messages.shown.clear();
-    window.edit1()->setFocus();
-    QCOMPARE(window.fs()->text(), QStringLiteral("0"));
-    QCOMPARE(window.edit2()->text(), QStringLiteral("0"));
+    window.expressionEdit()->setFocus();
+    QCOMPARE(window.precisionBox()->text(), QStringLiteral("0"));
+    QCOMPARE(window.resultEdit()->text(), QStringLiteral("0"));
 }
 
 void WindowTest::precisionChangeReformatsLastResult_data() {
@@ -384,31 +384,31 @@ void WindowTest::precisionChangeReformatsLastResult() {
     QFETCH(QString, shown);
     Harness window;
     window.calculate("5/2");
-    window.fs()->setText(precision);
-    QCOMPARE(window.edit2()->text(), shown);
+    window.precisionBox()->setText(precision);
+    QCOMPARE(window.resultEdit()->text(), shown);
     QVERIFY(window.desktop.messages.shown.isEmpty());
 }
 
 void WindowTest::negativePrecisionGoesToErrorHandler() {
     Harness window;
     window.calculate("5/2");
-    window.fs()->setText("-1");
+    window.precisionBox()->setText("-1");
     QCOMPARE(window.desktop.messages.shown.size(), 1);
     const fakes::Message message = window.desktop.messages.shown.front();
     QCOMPARE(message.caption, QStringLiteral("Velmora"));
     QCOMPARE(message.icon, ui::MessageIcon::Error);
     QCOMPARE(message.owner, window.form.get());
     QVERIFY2(message.text.startsWith("Format '") && message.text.endsWith(u'.'), qPrintable(message.text));
-    QCOMPARE(window.edit2()->text(), QStringLiteral("2.50"));
+    QCOMPARE(window.resultEdit()->text(), QStringLiteral("2.50"));
 }
 
 void WindowTest::precisionChangeWithEmptyHistoryChangesNothing() {
     Harness window;
     window.calculate("5/2");
-    window.button("Button2")->click();
-    window.fs()->setText("4");
-    QCOMPARE(window.edit2()->text(), QStringLiteral("2.50"));
-    window.fs()->setText("-1");
+    window.button("clearHistoryButton")->click();
+    window.precisionBox()->setText("4");
+    QCOMPARE(window.resultEdit()->text(), QStringLiteral("2.50"));
+    window.precisionBox()->setText("-1");
     QVERIFY(window.desktop.messages.shown.isEmpty());
 }
 
@@ -416,63 +416,63 @@ void WindowTest::insertButtonsAppendAtTheEnd() {
     Harness window;
     window.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
-    window.edit1()->setText("2*");
-    window.edit1()->setCursorPosition(1);
-    window.button("Button11")->click();
-    QCOMPARE(window.edit1()->text(), QStringLiteral("2*log1,1"));
-    QCOMPARE(window.edit1()->cursorPosition(), 8);
-    QVERIFY(window.edit1()->hasFocus());
+    window.expressionEdit()->setText("2*");
+    window.expressionEdit()->setCursorPosition(1);
+    window.button("logButton")->click();
+    QCOMPARE(window.expressionEdit()->text(), QStringLiteral("2*log1,1"));
+    QCOMPARE(window.expressionEdit()->cursorPosition(), 8);
+    QVERIFY(window.expressionEdit()->hasFocus());
 
-    window.edit1()->clear();
-    window.button("Button9")->click();
-    QVERIFY(window.action("C1")->isEnabled());
-    QTest::keyClicks(window.edit1(), "1+2");
-    window.button("Button10")->click();
-    QCOMPARE(window.edit1()->text(), QStringLiteral("(1+2)"));
+    window.expressionEdit()->clear();
+    window.button("openParenButton")->click();
+    QVERIFY(window.action("calculateAction")->isEnabled());
+    QTest::keyClicks(window.expressionEdit(), "1+2");
+    window.button("closeParenButton")->click();
+    QCOMPARE(window.expressionEdit()->text(), QStringLiteral("(1+2)"));
 
-    window.edit1()->setText("x");
-    window.edit1()->selectAll();
-    for (const char* name : {"Button5", "Button6", "Button7", "Button8", "Button12"})
+    window.expressionEdit()->setText("x");
+    window.expressionEdit()->selectAll();
+    for (const char* name : {"openBraceButton", "closeBraceButton", "openBracketButton", "closeBracketButton", "lnButton"})
         window.button(name)->click();
-    QCOMPARE(window.edit1()->text(), QStringLiteral("x{}[]ln1"));
+    QCOMPARE(window.expressionEdit()->text(), QStringLiteral("x{}[]ln1"));
 }
 
 void WindowTest::functionListAppendsAndResets() {
     Harness window;
-    auto* list = window.child<QComboBox>("hsList");
+    auto* list = window.child<QComboBox>("functionList");
     QTest::keyClick(list, Qt::Key_Down);
-    QCOMPARE(window.edit1()->text(), QStringLiteral("sin1"));
+    QCOMPARE(window.expressionEdit()->text(), QStringLiteral("sin1"));
     QCOMPARE(list->currentIndex(), 0);
 
     list->setCurrentIndex(8);
     emit list->activated(8);
-    QCOMPARE(window.edit1()->text(), QStringLiteral("sin1arccos1"));
+    QCOMPARE(window.expressionEdit()->text(), QStringLiteral("sin1arccos1"));
     QCOMPARE(list->currentText(), QStringLiteral("(请选择)"));
 
     emit list->activated(0);
-    QCOMPARE(window.edit1()->text(), QStringLiteral("sin1arccos1"));
+    QCOMPARE(window.expressionEdit()->text(), QStringLiteral("sin1arccos1"));
 }
 
 void WindowTest::toolWindowsAndHelpMenu() {
     Harness window;
-    auto* form2 = new fakes::Dialog(window.form.get());
-    auto* form3 = new fakes::Dialog(window.form.get());
-    auto* form4 = new fakes::Dialog(window.form.get());
-    auto* form5 = new fakes::Dialog(window.form.get());
-    window.form->setToolWindows(form2, form3, form4, form5);
+    auto* aboutDialog = new fakes::Dialog(window.form.get());
+    auto* baseConverter = new fakes::Dialog(window.form.get());
+    auto* rootDialog = new fakes::Dialog(window.form.get());
+    auto* wordingDialog = new fakes::Dialog(window.form.get());
+    window.form->setToolWindows(aboutDialog, baseConverter, rootDialog, wordingDialog);
 
-    window.action("A1")->trigger();
-    window.button("Button13")->click();
+    window.action("aboutAction")->trigger();
+    window.button("rootButton")->click();
     window.calculate("1");
-    window.button("Button4")->click();
-    window.action("B1")->trigger();
-    QCOMPARE(form2->opened, 1);
-    QCOMPARE(form4->opened, 1);
-    QCOMPARE(form5->opened, 1);
-    QVERIFY(form3->isVisible());
-    QCOMPARE(form3->opened, 0); // modeless
+    window.button("wordingButton")->click();
+    window.action("baseConverterAction")->trigger();
+    QCOMPARE(aboutDialog->opened, 1);
+    QCOMPARE(rootDialog->opened, 1);
+    QCOMPARE(wordingDialog->opened, 1);
+    QVERIFY(baseConverter->isVisible());
+    QCOMPARE(baseConverter->opened, 0); // modeless
 
-    for (const char* name : {"T2", "U1", "W1", "B2"})
+    for (const char* name : {"helpTopicsAction", "checkUpdatesAction", "homePageAction", "forumAction"})
         window.action(name)->trigger();
     QCOMPARE(window.desktop.urls.opened, (QList<QUrl>{about::HelpFileUrl(), about::ReleasePageUrl(),
                                                       about::HomePageUrl(), about::ForumUrl()}));
@@ -491,12 +491,12 @@ void WindowTest::toolWindowsMadeOnceOnFirstUse() {
     window.calculate("1");
     QCOMPARE(made, 0);
 
-    window.action("B1")->trigger();
+    window.action("baseConverterAction")->trigger();
     QCOMPARE(made, 1);
     QVERIFY(forms[1]->isVisible());
-    window.action("A1")->trigger();
-    window.button("Button13")->click();
-    window.button("Button4")->click();
+    window.action("aboutAction")->trigger();
+    window.button("rootButton")->click();
+    window.button("wordingButton")->click();
     QCOMPARE(made, 1);
     QCOMPARE(forms[0]->opened, 1);
     QCOMPARE(forms[2]->opened, 1);
@@ -507,18 +507,18 @@ void WindowTest::doubleClickAppendsResult() {
     Harness window;
     window.calculate("5*5");
     window.calculate("1");
-    window.edit1()->setText("1+");
+    window.expressionEdit()->setText("1+");
     app::HistoryView* list = window.list();
     list->doItemsLayout();
     const QPoint second = list->visualRect(list->model()->index(1, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
     QCOMPARE(list->selectedRow(), 1);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
-    QCOMPARE(window.edit1()->text(), QStringLiteral("1+25.00"));
-    QCOMPARE(window.edit1()->cursorPosition(), 7);
+    QCOMPARE(window.expressionEdit()->text(), QStringLiteral("1+25.00"));
+    QCOMPARE(window.expressionEdit()->cursorPosition(), 7);
 
-    window.action("N3")->trigger();
-    QCOMPARE(window.edit1()->text(), QStringLiteral("1+25.0025.00"));
+    window.action("resultToExpressionAction")->trigger();
+    QCOMPARE(window.expressionEdit()->text(), QStringLiteral("1+25.0025.00"));
 }
 
 void WindowTest::commandsWithoutSelectionDoNothing() {
@@ -526,9 +526,9 @@ void WindowTest::commandsWithoutSelectionDoNothing() {
     window.calculate("5*5");
     window.list()->clearSelection();
     QCOMPARE(window.list()->selectedRow(), -1);
-    for (const char* name : {"N3", "C2", "E1"})
+    for (const char* name : {"resultToExpressionAction", "expressionToExpressionAction", "deleteLineAction"})
         window.action(name)->trigger();
-    QCOMPARE(window.edit1()->text(), QString());
+    QCOMPARE(window.expressionEdit()->text(), QString());
     QCOMPARE(window.lines(), QStringList{"5*5=25.00"});
     QVERIFY(window.desktop.messages.shown.isEmpty());
 }
@@ -547,7 +547,7 @@ void WindowTest::rightClickKeepsSelection() {
     // The desktop follows the click with a context menu request.
     QContextMenuEvent request(QContextMenuEvent::Mouse, first, list->viewport()->mapToGlobal(first));
     QApplication::sendEvent(list->viewport(), &request);
-    auto* menu = window.child<QMenu>("PopupMenu1");
+    auto* menu = window.child<QMenu>("historyMenu");
     QVERIFY(menu->isVisible());
     QCOMPARE(list->selectedRow(), 1);
     menu->hide();
@@ -558,12 +558,12 @@ void WindowTest::c2AppendsExpressionAsTyped() {
     window.calculate("5*5");
     window.calculate(QStringLiteral("3×4"));
     window.select(1);
-    window.action("C2")->trigger();
-    QCOMPARE(window.edit1()->text(), QStringLiteral("5*5"));
-    window.edit1()->clear();
+    window.action("expressionToExpressionAction")->trigger();
+    QCOMPARE(window.expressionEdit()->text(), QStringLiteral("5*5"));
+    window.expressionEdit()->clear();
     window.select(0);
-    window.action("C2")->trigger();
-    QCOMPARE(window.edit1()->text(), QStringLiteral("3×4"));
+    window.action("expressionToExpressionAction")->trigger();
+    QCOMPARE(window.expressionEdit()->text(), QStringLiteral("3×4"));
 }
 
 void WindowTest::sumAddsShownResults() {
@@ -571,14 +571,14 @@ void WindowTest::sumAddsShownResults() {
     window.calculate("1");
     window.calculate("2");
     window.desktop.clipboard.text.clear();
-    window.button("Button18")->click();
-    QCOMPARE(window.edit2()->text(), QStringLiteral("3.00"));
+    window.button("sumButton")->click();
+    QCOMPARE(window.resultEdit()->text(), QStringLiteral("3.00"));
     QCOMPARE(window.desktop.clipboard.text, QStringLiteral("3.00"));
     QCOMPARE(window.lines().size(), 2);
     QCOMPARE(window.form->lastResult(), 2.0);
 
     window.desktop.clipboard.text.clear();
-    window.action("A2")->trigger();
+    window.action("sumHistoryAction")->trigger();
     QCOMPARE(window.desktop.clipboard.text, QStringLiteral("3.00"));
 }
 
@@ -587,9 +587,9 @@ void WindowTest::sumUsesPrecisionInForce() {
     window.calculate("1/3");
     window.calculate("1/3");
     window.calculate("1/3");
-    window.fs()->setText("4");
-    window.button("Button18")->click();
-    QCOMPARE(window.edit2()->text(), QStringLiteral("0.9900")); // the rounded texts, not the values
+    window.precisionBox()->setText("4");
+    window.button("sumButton")->click();
+    QCOMPARE(window.resultEdit()->text(), QStringLiteral("0.9900")); // the rounded texts, not the values
 }
 
 void WindowTest::sumOverflowIsReported() {
@@ -597,13 +597,13 @@ void WindowTest::sumOverflowIsReported() {
     window.calculate("2^1023");
     window.calculate("2^1023");
     QCOMPARE(window.lines().size(), 2);
-    const QString before = window.edit2()->text();
+    const QString before = window.resultEdit()->text();
     window.desktop.clipboard.writes = 0;
-    window.button("Button18")->click();
+    window.button("sumButton")->click();
     QCOMPARE(window.desktop.messages.texts(),
              QStringList{QStringLiteral("Velmora|") + app::toUi(eval::kOverflowText) + u'.'});
     QCOMPARE(window.desktop.messages.shown.front().icon, ui::MessageIcon::Error);
-    QCOMPARE(window.edit2()->text(), before);
+    QCOMPARE(window.resultEdit()->text(), before);
     QCOMPARE(window.desktop.clipboard.writes, 0);
 }
 
@@ -611,9 +611,9 @@ void WindowTest::precisionChangeAfterSumShowsLastResult() {
     Harness window;
     window.calculate("1");
     window.calculate("2");
-    window.button("Button18")->click();
-    window.fs()->setText("1");
-    QCOMPARE(window.edit2()->text(), QStringLiteral("2.0"));
+    window.button("sumButton")->click();
+    window.precisionBox()->setText("1");
+    QCOMPARE(window.resultEdit()->text(), QStringLiteral("2.0"));
 }
 
 void WindowTest::deleteLines() {
@@ -622,29 +622,29 @@ void WindowTest::deleteLines() {
     window.calculate("2");
     window.calculate("3");
     window.select(1);
-    window.action("E1")->trigger();
+    window.action("deleteLineAction")->trigger();
     QCOMPARE(window.lines(), (QStringList{"3=3.00", "1=1.00"}));
     QCOMPARE(window.list()->selectedRow(), -1); // nothing moves into the selection
-    QVERIFY(window.action("E1")->isEnabled());
+    QVERIFY(window.action("deleteLineAction")->isEnabled());
 
     window.select(0);
-    window.action("E1")->trigger();
+    window.action("deleteLineAction")->trigger();
     window.select(0);
-    window.action("E1")->trigger();
+    window.action("deleteLineAction")->trigger();
     QVERIFY(window.lines().isEmpty());
     QCOMPARE(window.form->horizontalExtent(), 0);
-    for (const char* name : {"O1", "N3", "C2", "A2", "L2", "E1"})
+    for (const char* name : {"exportAction", "resultToExpressionAction", "expressionToExpressionAction", "sumHistoryAction", "clearHistoryAction", "deleteLineAction"})
         QVERIFY2(!window.action(name)->isEnabled(), name);
-    QVERIFY(!window.button("Button2")->isEnabled());
-    QVERIFY(!window.button("Button18")->isEnabled());
+    QVERIFY(!window.button("clearHistoryButton")->isEnabled());
+    QVERIFY(!window.button("sumButton")->isEnabled());
 }
 
 void WindowTest::clearKeepsResult() {
     Harness window;
     window.calculate("8");
-    window.action("L2")->trigger();
+    window.action("clearHistoryAction")->trigger();
     QVERIFY(window.lines().isEmpty());
-    QCOMPARE(window.edit2()->text(), QStringLiteral("8.00"));
+    QCOMPARE(window.resultEdit()->text(), QStringLiteral("8.00"));
     QCOMPARE(window.form->horizontalExtent(), 0);
     window.calculate("9");
     QCOMPARE(window.lines(), QStringList{"9=9.00"});
@@ -671,7 +671,7 @@ void WindowTest::horizontalExtent() {
 
     // Deleting the widest line leaves the extent; the next calculation measures what is left.
     window.select(1);
-    window.action("E1")->trigger();
+    window.action("deleteLineAction")->trigger();
     QCOMPARE(window.form->horizontalExtent(), 2 * width(longLine));
     window.calculate("3");
     QCOMPARE(window.form->horizontalExtent(),
@@ -680,7 +680,7 @@ void WindowTest::horizontalExtent() {
 
 void WindowTest::alwaysOnTopToggles() {
     Harness window;
-    QAction* p1 = window.action("P1");
+    QAction* p1 = window.action("alwaysOnTopAction");
     p1->trigger();
     QVERIFY(p1->isChecked());
     QVERIFY(window.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));

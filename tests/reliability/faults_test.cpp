@@ -84,7 +84,7 @@ void FaultsTest::exportFaults() {
     window.desktop.dialogs.saveAnswer = target;
 
     window.calls.fail(Call(call), error, occurrence);
-    window.action("O1")->trigger();
+    window.action("exportAction")->trigger();
     QVERIFY(window.calls.fired());
     QCOMPARE(window.lastMessage(), shown);
     QCOMPARE(window.desktop.messages.shown.last().icon, ui::MessageIcon::Error);
@@ -96,7 +96,7 @@ void FaultsTest::exportFaults() {
 
     window.calls.heal();
     window.calculate(QStringLiteral("2*3"));
-    window.action("O1")->trigger();
+    window.action("exportAction")->trigger();
     QCOMPARE(window.lastMessage(), kSaved);
     QCOMPARE(FaultyWindow::Read(target), QByteArray("1+2=3.00\r\n2*3=6.00\r\n"));
     QCOMPARE(window.entries(), QStringList{"results.txt"});
@@ -119,10 +119,10 @@ void FaultsTest::computeListFaults() {
     const QByteArray expressions = "1+2\r\n3*4\r\n";
     FaultyWindow::Write(list, expressions);
     window.desktop.dialogs.openAnswer = list;
-    window.action("I1")->trigger();
+    window.action("importAction")->trigger();
 
     window.calls.fail(Call(call), error, occurrence);
-    window.action("L1")->trigger();
+    window.action("computeFileAction")->trigger();
     QVERIFY(window.calls.fired());
     QCOMPARE(window.lastMessage(), shown);
     QVERIFY(!window.desktop.messages.texts().contains(kComputed));
@@ -131,7 +131,7 @@ void FaultsTest::computeListFaults() {
     QCOMPARE(window.calls.openDescriptors(), 0);
 
     window.calls.heal();
-    window.action("L1")->trigger();
+    window.action("computeFileAction")->trigger();
     QCOMPARE(window.lastMessage(), kComputed);
     QCOMPARE(window.lines(), (QStringList{"3*4=12.00", "1+2=3.00", "5=5.00"}));
     QCOMPARE(window.entries(), QStringList{"list.txt"});
@@ -151,7 +151,7 @@ void FaultsTest::settingsWriteFaults() {
     QFETCH(int, occurrence);
     QFETCH(int, error);
     FaultyWindow window(kSettings);
-    window.child<app::PrecisionBox>("fs")->setText(QStringLiteral("7"));
+    window.child<app::PrecisionBox>("precisionBox")->setText(QStringLiteral("7"));
 
     window.calls.fail(Call(call), error, occurrence);
     window.form->close();

@@ -1,8 +1,8 @@
 // Hostile inputs through the real window and the real disk: binary and broken expression
 // files, NUL bytes, a 10 MB line, folders, devices and pipes chosen as files, huge or binary
-// settings files, an export to a full device, and a 1 MB expression typed into Edit1. Each
+// settings files, an export to a full device, and a 1 MB expression typed into expressionEdit. Each
 // ends with its defined outcome (a result, the calculation's failure message or the general
-// error handler's message) and keeps what the user had: the history, Edit1, the files.
+// error handler's message) and keeps what the user had: the history, expressionEdit, the files.
 
 #include <QRegularExpression>
 #include <QTest>
@@ -49,12 +49,12 @@ bool IsCharacterDevice(const char* path) {
     return ::stat(path, &info) == 0 && S_ISCHR(info.st_mode);
 }
 
-// Runs the imported file through L1 and returns the messages it showed.
+// Runs the imported file through computeFileAction and returns the messages it showed.
 QStringList ComputeList(Harness& window, const QString& path) {
     window.desktop.dialogs.openAnswer = path;
-    window.action("I1")->trigger();
+    window.action("importAction")->trigger();
     const qsizetype before = window.desktop.messages.shown.size();
-    window.action("L1")->trigger();
+    window.action("computeFileAction")->trigger();
     return window.desktop.messages.texts().mid(before);
 }
 
@@ -151,7 +151,7 @@ void HostileTest::tenMegabyteLine() {
     QCOMPARE(shown, QStringList{kComputed});
     QCOMPARE(window.lines().size(), 1);
     QCOMPARE(window.lines().first(), QString::fromLatin1(line) + QStringLiteral("=5000001.00"));
-    QCOMPARE(window.edit2()->text(), QStringLiteral("5000001.00"));
+    QCOMPARE(window.resultEdit()->text(), QStringLiteral("5000001.00"));
 }
 
 void HostileTest::notARegularExpressionFile_data() {
@@ -188,28 +188,28 @@ void HostileTest::megabyteExpressionTyped_data() {
     QTest::addColumn<QString>("result"); // empty: the calculation fails
     QTest::newRow("computes") << "1"
                               << "524289.00";
-    QTest::newRow("fails, and Edit1 keeps it") << "x" << QString();
+    QTest::newRow("fails, and the expression box keeps it") << "x" << QString();
 }
 
-// 1 MB pasted into Edit1 (its length limit is raised past Qt's 32,767) and computed.
+// 1 MB pasted into expressionEdit (its length limit is raised past Qt's 32,767) and computed.
 void HostileTest::megabyteExpressionTyped() {
     QFETCH(QString, tail);
     QFETCH(QString, result);
     Harness window;
     const QString expression = QStringLiteral("1+").repeated(512 * 1024) + tail;
-    QVERIFY(window.edit1()->maxLength() >= expression.size());
-    window.edit1()->insert(expression);
-    QCOMPARE(window.edit1()->text().size(), expression.size());
-    QTest::keyClick(window.edit1(), Qt::Key_Return);
+    QVERIFY(window.expressionEdit()->maxLength() >= expression.size());
+    window.expressionEdit()->insert(expression);
+    QCOMPARE(window.expressionEdit()->text().size(), expression.size());
+    QTest::keyClick(window.expressionEdit(), Qt::Key_Return);
     if (result.isEmpty()) {
         QCOMPARE(window.desktop.messages.texts(), QStringList{kFailed});
-        QCOMPARE(window.edit1()->text(), expression);
+        QCOMPARE(window.expressionEdit()->text(), expression);
         QVERIFY(window.lines().isEmpty());
     } else {
         QVERIFY(window.desktop.messages.shown.isEmpty());
-        QCOMPARE(window.edit2()->text(), result);
+        QCOMPARE(window.resultEdit()->text(), result);
         QCOMPARE(window.lines(), QStringList{expression + u'=' + result});
-        QVERIFY(window.edit1()->text().isEmpty());
+        QVERIFY(window.expressionEdit()->text().isEmpty());
     }
 }
 
@@ -229,14 +229,14 @@ void HostileTest::oddSettingsFiles_data() {
     QTest::newRow("binary") << binary << 2 << binary + "\n[Settings]\nfs=3\n";
 }
 
-// Reading gives the precision the file holds (2 where it holds none); writing changes the fs
+// Reading gives the precision the file holds (2 where it holds none); writing changes the precisionBox
 // line alone, or adds the section at the end, and keeps every other byte.
 void HostileTest::oddSettingsFiles() {
     QFETCH(QByteArray, ini);
     QFETCH(int, precision);
     QFETCH(QByteArray, written);
     Harness window(ini);
-    QCOMPARE(window.fs()->precision(), precision);
+    QCOMPARE(window.precisionBox()->precision(), precision);
     window.setPrecision(QStringLiteral("3"));
     window.form->close();
     QVERIFY(window.desktop.messages.shown.isEmpty());
@@ -271,7 +271,7 @@ void HostileTest::hugeSettingsFiles() {
     }
     Harness window(ini);
     ini.clear();
-    QCOMPARE(window.fs()->precision(), precision);
+    QCOMPARE(window.precisionBox()->precision(), precision);
     window.setPrecision(QStringLiteral("3"));
     window.form->close();
     QVERIFY(window.desktop.messages.shown.isEmpty());
@@ -285,8 +285,8 @@ void HostileTest::settingsPathIsAFolder() {
     const QString path = folder.filePath(QStringLiteral("settings.ini"));
     QVERIFY(QDir().mkdir(path));
     fakes::Desktop desktop;
-    TForm1 form(desktop.platform(), path);
-    QCOMPARE(form.findChild<app::PrecisionBox*>(QStringLiteral("fs"))->precision(), 2);
+    MainWindow form(desktop.platform(), path);
+    QCOMPARE(form.findChild<app::PrecisionBox*>(QStringLiteral("precisionBox"))->precision(), 2);
     form.show();
     form.close();
     QCOMPARE(desktop.messages.texts(),
@@ -312,11 +312,11 @@ void HostileTest::exportTargets() {
     QFETCH(QString, shown);
     QTemporaryDir folder;
     fakes::Desktop desktop;
-    TForm1 form(desktop.platform(), folder.filePath(QStringLiteral("settings.ini")));
+    MainWindow form(desktop.platform(), folder.filePath(QStringLiteral("settings.ini")));
     form.show();
-    auto* edit1 = form.findChild<QLineEdit*>(QStringLiteral("Edit1"));
-    edit1->setText(QStringLiteral("1+2"));
-    QTest::keyClick(edit1, Qt::Key_Return);
+    auto* expressionEdit = form.findChild<QLineEdit*>(QStringLiteral("expressionEdit"));
+    expressionEdit->setText(QStringLiteral("1+2"));
+    QTest::keyClick(expressionEdit, Qt::Key_Return);
 
     QString chosen = folder.filePath(QStringLiteral("x.txt"));
     if (target.startsWith(u'/')) {
@@ -334,7 +334,7 @@ void HostileTest::exportTargets() {
     const QStringList before =
         QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     desktop.dialogs.saveAnswer = chosen;
-    form.findChild<QAction*>(QStringLiteral("O1"))->trigger();
+    form.findChild<QAction*>(QStringLiteral("exportAction"))->trigger();
     QCOMPARE(desktop.messages.texts(), QStringList{shown});
     QCOMPARE(
         QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
@@ -345,7 +345,7 @@ void HostileTest::exportTargets() {
         QCOMPARE(ReadFile(folder.filePath(QStringLiteral("plain"))), QByteArray("kept"));
 
     desktop.dialogs.saveAnswer = folder.filePath(QStringLiteral("next.txt"));
-    form.findChild<QAction*>(QStringLiteral("O1"))->trigger();
+    form.findChild<QAction*>(QStringLiteral("exportAction"))->trigger();
     QCOMPARE(desktop.messages.texts().last(), kSaved);
     QCOMPARE(ReadFile(folder.filePath(QStringLiteral("next.txt"))), QByteArray("1+2=3.00\r\n"));
 }

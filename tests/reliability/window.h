@@ -19,13 +19,13 @@ struct FaultyWindow {
     faults::FaultyCalls calls;
     std::unique_ptr<app::FileSystem> files = app::MakeLocalFiles(calls);
     QTemporaryDir folder;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
     // `settings` is the settings file's content; a null array leaves the file missing.
     explicit FaultyWindow(const QByteArray& settings = QByteArray()) {
         if (!settings.isNull())
             Write(settingsPath(), settings);
-        form = std::make_unique<TForm1>(desktop.platform(), settingsPath(), *files);
+        form = std::make_unique<MainWindow>(desktop.platform(), settingsPath(), *files);
         form->show();
     }
 
@@ -55,15 +55,15 @@ struct FaultyWindow {
             qFatal("no child %s", name);
         return found;
     }
-    QLineEdit* edit1() const { return child<QLineEdit>("Edit1"); }
+    QLineEdit* expressionEdit() const { return child<QLineEdit>("expressionEdit"); }
     QAction* action(const char* name) const { return child<QAction>(name); }
     void calculate(const QString& expression) {
-        edit1()->setText(expression);
-        QTest::keyClick(edit1(), Qt::Key_Return);
+        expressionEdit()->setText(expression);
+        QTest::keyClick(expressionEdit(), Qt::Key_Return);
     }
     QStringList lines() const {
         QStringList all;
-        const QAbstractItemModel* model = child<app::HistoryView>("RList")->model();
+        const QAbstractItemModel* model = child<app::HistoryView>("historyList")->model();
         for (int row = 0; row < model->rowCount(); ++row)
             all.append(model->index(row, 0).data().toString());
         return all;

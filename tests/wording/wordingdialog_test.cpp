@@ -1,17 +1,21 @@
-#include "tools/wording/tform5.h"
+#include "tools/wording/wordingdialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
-class TForm5Test : public QObject {
+class WordingDialogTest : public QObject {
     Q_OBJECT
 
   private:
     QString m_result;
-    TForm5* m_form = nullptr;
+    WordingDialog* m_form = nullptr;
 
-    QLineEdit* edit(int row) { return m_form->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(row)); }
+    // Rows counted from 1, top to bottom: Chinese numerals, financial capitals, grouped digits.
+    QLineEdit* edit(int row) {
+        static const char* const kNames[] = {"chineseEdit", "financialEdit", "groupedEdit"};
+        return m_form->findChild<QLineEdit*>(QString::fromLatin1(kNames[row - 1]));
+    }
     QStringList boxes() { return {edit(1)->text(), edit(2)->text(), edit(3)->text()}; }
     void showOnce() {
         m_form->show();
@@ -22,14 +26,14 @@ class TForm5Test : public QObject {
   private slots:
     void init() {
         m_result.clear();
-        m_form = new TForm5([this] { return m_result; });
+        m_form = new WordingDialog([this] { return m_result; });
     }
     void cleanup() { delete m_form; }
 
     void layout() {
         QCOMPARE(m_form->windowTitle(), QStringLiteral("结果转换工具"));
         QVERIFY(m_form->isModal());
-        QCOMPARE(m_form->findChild<QLabel*>(QStringLiteral("Label2"))->text(), QStringLiteral("大写转换："));
+        QCOMPARE(m_form->findChild<QLabel*>(QStringLiteral("financialLabel"))->text(), QStringLiteral("大写转换："));
         QCOMPARE(edit(3)->geometry(), QRect(104, 96, 321, 24));
         QVERIFY(edit(1)->isReadOnly() && edit(2)->isReadOnly() && edit(3)->isReadOnly());
     }
@@ -52,5 +56,5 @@ class TForm5Test : public QObject {
     }
 };
 
-QTEST_MAIN(TForm5Test)
-#include "tform5_test.moc"
+QTEST_MAIN(WordingDialogTest)
+#include "wordingdialog_test.moc"

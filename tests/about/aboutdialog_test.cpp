@@ -1,4 +1,4 @@
-#include "about/tform2.h"
+#include "about/aboutdialog.h"
 
 #include "about/links.h"
 
@@ -21,12 +21,12 @@ QColor TextColour(const QLabel* label) {
 
 } // namespace
 
-class TForm2Test : public QObject {
+class AboutDialogTest : public QObject {
     Q_OBJECT
   private slots:
     void init() {
         m_urls = std::make_unique<RecordingUrlOpener>();
-        m_form = std::make_unique<TForm2>(*m_urls);
+        m_form = std::make_unique<AboutDialog>(*m_urls);
         m_form->show();
     }
     void cleanup() { m_form.reset(); }
@@ -35,10 +35,10 @@ class TForm2Test : public QObject {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QUrl>("url");
         QTest::addColumn<QString>("shownText");
-        QTest::newRow("home page") << "Label6" << about::HomePageUrl() << about::HomePageUrl().toString();
-        QTest::newRow("forum") << "Label9" << about::ForumUrl() << about::ForumUrl().toString();
+        QTest::newRow("home page") << "homePageLink" << about::HomePageUrl() << about::HomePageUrl().toString();
+        QTest::newRow("forum") << "forumLink" << about::ForumUrl() << about::ForumUrl().toString();
         QTest::newRow("bug-report mail")
-            << "Label7" << about::BugReportMailUrl() << about::BugReportAddress();
+            << "bugMailLink" << about::BugReportMailUrl() << about::BugReportAddress();
     }
     void linksOpenTheirAddresses() {
         QFETCH(QString, label);
@@ -57,14 +57,14 @@ class TForm2Test : public QObject {
     }
 
     void aPressThatEndsOutsideTheLinkOpensNothing() {
-        auto* link = m_form->findChild<QLabel*>(QStringLiteral("Label6"));
+        auto* link = m_form->findChild<QLabel*>(QStringLiteral("homePageLink"));
         QTest::mousePress(link, Qt::LeftButton);
         QTest::mouseRelease(link, Qt::LeftButton, {}, QPoint(link->width() + 20, link->height() + 20));
         QVERIFY(m_urls->opened.isEmpty());
     }
 
     void linksTurnRedUnderThePointerAndBlueAgain() {
-        for (const char* name : {"Label6", "Label9", "Label7"}) {
+        for (const char* name : {"homePageLink", "forumLink", "bugMailLink"}) {
             auto* link = m_form->findChild<QLabel*>(QString::fromLatin1(name));
             QCOMPARE(TextColour(link), QColor(Qt::blue));
             QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), link->mapToGlobal(QPointF(1, 1)));
@@ -79,18 +79,18 @@ class TForm2Test : public QObject {
 
     void showsTheProgramAndItsIcon() {
         QCOMPARE(m_form->windowTitle(), QStringLiteral("关于 Velmora"));
-        QCOMPARE(m_form->findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+        QCOMPARE(m_form->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(),
                  QStringLiteral("Velmora V1.5"));
-        QCOMPARE(m_form->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+        QCOMPARE(m_form->findChild<QLabel*>(QStringLiteral("buildDateLabel"))->text(),
                  QStringLiteral("编译时间：") + about::BuildDate());
         // The picture comes from a resource compiled into a static library, which a link can
         // silently drop.
-        auto* image = m_form->findChild<QLabel*>(QStringLiteral("Image1"));
+        auto* image = m_form->findChild<QLabel*>(QStringLiteral("icon"));
         QVERIFY(image && !image->pixmap().isNull());
     }
 
     void closeButtonIsTheDefaultAndHidesTheBox() {
-        auto* close = m_form->findChild<QPushButton*>(QStringLiteral("Button1"));
+        auto* close = m_form->findChild<QPushButton*>(QStringLiteral("closeButton"));
         QVERIFY(close->isDefault());
         QTest::keyClick(m_form.get(), Qt::Key_Return);
         QVERIFY(!m_form->isVisible());
@@ -100,8 +100,8 @@ class TForm2Test : public QObject {
 
   private:
     std::unique_ptr<RecordingUrlOpener> m_urls;
-    std::unique_ptr<TForm2> m_form;
+    std::unique_ptr<AboutDialog> m_form;
 };
 
-QTEST_MAIN(TForm2Test)
-#include "tform2_test.moc"
+QTEST_MAIN(AboutDialogTest)
+#include "aboutdialog_test.moc"

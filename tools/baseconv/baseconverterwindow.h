@@ -16,14 +16,14 @@ namespace ui {
 struct MessageBoxes;
 }
 
-class TForm3 : public QDialog {
+class BaseConverterWindow : public QDialog {
     Q_OBJECT
 
   public:
-    explicit TForm3(ui::MessageBoxes& messages, QWidget* parent = nullptr);
+    explicit BaseConverterWindow(ui::MessageBoxes& messages, QWidget* parent = nullptr);
 
-    void Button1Click();
-    void Button2Click();
+    void convert();
+    void clear();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -32,6 +32,6 @@ class TForm3 : public QDialog {
     ui::MessageBoxes& m_messages;
     std::array<QRadioButton*, 5> m_radioButtons{};
     std::array<QLineEdit*, 5> m_edits{};
-    QPushButton* m_button1 = nullptr;
-    QPushButton* m_button2 = nullptr;
+    QPushButton* m_convertButton = nullptr;
+    QPushButton* m_clearButton = nullptr;
 };

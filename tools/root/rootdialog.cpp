@@ -1,4 +1,4 @@
-#include "tools/root/tform4.h"
+#include "tools/root/rootdialog.h"
 
 #include "tools/root/roottext.h"
 
@@ -29,14 +29,14 @@ void SetTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colo
 
 } // namespace
 
-TForm4::TForm4(ui::MessageBoxes& messages, std::function<void(const QString&)> appendToExpression,
+RootDialog::RootDialog(ui::MessageBoxes& messages, std::function<void(const QString&)> appendToExpression,
                QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_messages(messages), m_appendToExpression(std::move(appendToExpression)),
-      m_label1(new QLabel(kRootSign, this)), m_edit1(new QLineEdit(this)), m_edit2(new QLineEdit(this)),
-      m_button1(new QPushButton(QStringLiteral("确定"), this)),
-      m_button2(new QPushButton(QStringLiteral("返回"), this)) {
-    setObjectName(QStringLiteral("Form4"));
+      m_rootSignLabel(new QLabel(kRootSign, this)), m_indexEdit(new QLineEdit(this)), m_radicandEdit(new QLineEdit(this)),
+      m_okButton(new QPushButton(QStringLiteral("确定"), this)),
+      m_backButton(new QPushButton(QStringLiteral("返回"), this)) {
+    setObjectName(QStringLiteral("rootDialog"));
     setWindowTitle(kCaption);
     setModal(true);
 
@@ -49,47 +49,47 @@ TForm4::TForm4(ui::MessageBoxes& messages, std::function<void(const QString&)> a
     font.setBold(true);
     setFont(font);
 
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setGeometry(48, 44, 221, 16);
+    m_rootSignLabel->setObjectName(QStringLiteral("rootSignLabel"));
+    m_rootSignLabel->setGeometry(48, 44, 221, 16);
 
-    m_edit1->setObjectName(QStringLiteral("Edit1"));
-    m_edit1->setGeometry(16, 24, 41, 24);
-    SetTextColour(m_edit1, QPalette::Text, Qt::red);
+    m_indexEdit->setObjectName(QStringLiteral("indexEdit"));
+    m_indexEdit->setGeometry(16, 24, 41, 24);
+    SetTextColour(m_indexEdit, QPalette::Text, Qt::red);
 
-    m_edit2->setObjectName(QStringLiteral("Edit2"));
-    m_edit2->setGeometry(68, 52, 201, 24);
-    SetTextColour(m_edit2, QPalette::Text, Qt::blue);
+    m_radicandEdit->setObjectName(QStringLiteral("radicandEdit"));
+    m_radicandEdit->setGeometry(68, 52, 201, 24);
+    SetTextColour(m_radicandEdit, QPalette::Text, Qt::blue);
 
     // Both boxes take any length: a radicand may be a whole sub-expression.
-    m_edit1->setMaxLength(std::numeric_limits<int>::max());
-    m_edit2->setMaxLength(std::numeric_limits<int>::max());
+    m_indexEdit->setMaxLength(std::numeric_limits<int>::max());
+    m_radicandEdit->setMaxLength(std::numeric_limits<int>::max());
 
-    m_button1->setObjectName(QStringLiteral("Button1"));
-    m_button1->setGeometry(48, 100, 77, 29);
-    m_button1->setDefault(true);
+    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_okButton->setGeometry(48, 100, 77, 29);
+    m_okButton->setDefault(true);
 
-    m_button2->setObjectName(QStringLiteral("Button2"));
-    m_button2->setGeometry(164, 100, 77, 29);
+    m_backButton->setObjectName(QStringLiteral("backButton"));
+    m_backButton->setGeometry(164, 100, 77, 29);
 
-    setTabOrder(m_edit1, m_edit2);
-    setTabOrder(m_edit2, m_button1);
-    setTabOrder(m_button1, m_button2);
+    setTabOrder(m_indexEdit, m_radicandEdit);
+    setTabOrder(m_radicandEdit, m_okButton);
+    setTabOrder(m_okButton, m_backButton);
 
     setFixedSize(285, 145);
 
-    connect(m_button1, &QPushButton::clicked, this, &TForm4::Button1Click);
-    connect(m_button2, &QPushButton::clicked, this, &TForm4::Button2Click);
+    connect(m_okButton, &QPushButton::clicked, this, &RootDialog::insertRoot);
+    connect(m_backButton, &QPushButton::clicked, this, &RootDialog::goBack);
 }
 
-void TForm4::showEvent(QShowEvent* event) {
+void RootDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // A spontaneous show is the window system restoring the dialog, not a new opening.
     if (!event->spontaneous()) {
-        FormShow();
+        prepareForShow();
     }
 }
 
-void TForm4::keyPressEvent(QKeyEvent* event) {
+void RootDialog::keyPressEvent(QKeyEvent* event) {
     // The dialog has no cancel button, so Esc leaves it open; QDialog would close it.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
@@ -98,24 +98,24 @@ void TForm4::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void TForm4::FormShow() {
+void RootDialog::prepareForShow() {
     // Every opening starts with empty boxes, whoever opens the dialog.
-    m_edit1->clear();
-    m_edit2->clear();
+    m_indexEdit->clear();
+    m_radicandEdit->clear();
     if (QScreen* screen = this->screen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
-    m_edit1->setFocus(Qt::OtherFocusReason);
+    m_indexEdit->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm4::Button1Click() {
-    if (m_edit1->text().isEmpty() || m_edit2->text().isEmpty()) {
+void RootDialog::insertRoot() {
+    if (m_indexEdit->text().isEmpty() || m_radicandEdit->text().isEmpty()) {
         m_messages.show(this, kIncompleteText, kIncompleteCaption, ui::MessageIcon::Warning);
         return;
     }
     try {
         const std::u16string rootText =
-            root::InsertRootText(m_edit1->text().toStdU16String(), m_edit2->text().toStdU16String());
+            root::InsertRootText(m_indexEdit->text().toStdU16String(), m_radicandEdit->text().toStdU16String());
         m_appendToExpression(QString::fromStdU16String(rootText));
     } catch (const std::exception& error) {
         // Reported as the program reports any failure no command expects: its text, with a "."
@@ -130,6 +130,6 @@ void TForm4::Button1Click() {
     accept();
 }
 
-void TForm4::Button2Click() {
+void RootDialog::goBack() {
     reject();
 }

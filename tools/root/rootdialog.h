@@ -13,10 +13,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TForm4 : public QDialog {
+class RootDialog : public QDialog {
     Q_OBJECT
   public:
-    TForm4(ui::MessageBoxes& messages, std::function<void(const QString&)> appendToExpression,
+    RootDialog(ui::MessageBoxes& messages, std::function<void(const QString&)> appendToExpression,
            QWidget* parent = nullptr);
 
   protected:
@@ -24,15 +24,15 @@ class TForm4 : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    void Button1Click();
-    void Button2Click();
-    void FormShow();
+    void insertRoot();
+    void goBack();
+    void prepareForShow();
 
     ui::MessageBoxes& m_messages;
     std::function<void(const QString&)> m_appendToExpression;
-    QLabel* m_label1;
-    QLineEdit* m_edit1;
-    QLineEdit* m_edit2;
-    QPushButton* m_button1;
-    QPushButton* m_button2;
+    QLabel* m_rootSignLabel;
+    QLineEdit* m_indexEdit;
+    QLineEdit* m_radicandEdit;
+    QPushButton* m_okButton;
+    QPushButton* m_backButton;
 };

@@ -1,4 +1,4 @@
-#include "tools/wording/tform5.h"
+#include "tools/wording/wordingdialog.h"
 
 #include "tools/wording/wording.h"
 
@@ -19,11 +19,11 @@ QString ToUi(const std::u16string& text) {
 
 } // namespace
 
-TForm5::TForm5(std::function<QString()> resultText, QWidget* parent)
+WordingDialog::WordingDialog(std::function<QString()> resultText, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_resultText(std::move(resultText)) {
-    setObjectName(QStringLiteral("Form5"));
+    setObjectName(QStringLiteral("wordingDialog"));
     setWindowTitle(QStringLiteral("结果转换工具"));
     setFixedSize(441, 137);
     setModal(true);
@@ -41,9 +41,9 @@ TForm5::TForm5(std::function<QString()> resultText, QWidget* parent)
         const char* editName;
         QLineEdit** edit;
     } rows[] = {
-        {"Label1", u"汉字转换：", 20, "Edit1", &m_edit1},
-        {"Label2", u"大写转换：", 60, "Edit2", &m_edit2},
-        {"Label3", u"分隔转换：", 100, "Edit3", &m_edit3},
+        {"chineseLabel", u"汉字转换：", 20, "chineseEdit", &m_chineseEdit},
+        {"financialLabel", u"大写转换：", 60, "financialEdit", &m_financialEdit},
+        {"groupedLabel", u"分隔转换：", 100, "groupedEdit", &m_groupedEdit},
     };
     for (const auto& row : rows) {
         auto* label = new QLabel(QString::fromUtf16(row.caption), this);
@@ -62,23 +62,23 @@ TForm5::TForm5(std::function<QString()> resultText, QWidget* parent)
     }
 }
 
-void TForm5::showEvent(QShowEvent* event) {
+void WordingDialog::showEvent(QShowEvent* event) {
     if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    FormShow();
+    fillFromResult();
     QDialog::showEvent(event);
 }
 
-void TForm5::FormShow() {
+void WordingDialog::fillFromResult() {
     const QString text = m_resultText ? m_resultText() : QString();
     if (text.isEmpty()) {
         return;
     }
     const std::u16string source = text.toStdU16String();
-    m_edit1->setText(ToUi(wording::SpellChineseNumerals(source)));
-    m_edit2->setText(ToUi(wording::SpellFinancialCapitals(source)));
-    m_edit3->setText(ToUi(wording::GroupDigits(source)));
+    m_chineseEdit->setText(ToUi(wording::SpellChineseNumerals(source)));
+    m_financialEdit->setText(ToUi(wording::SpellFinancialCapitals(source)));
+    m_groupedEdit->setText(ToUi(wording::GroupDigits(source)));
 }

@@ -1,4 +1,4 @@
-#include "tools/baseconv/tform3.h"
+#include "tools/baseconv/baseconverterwindow.h"
 
 #include "ui/platform.h"
 
@@ -30,16 +30,21 @@ class RecordingMessages : public ui::MessageBoxes {
 
 } // namespace
 
-class TForm3Test : public QObject {
+class BaseConverterWindowTest : public QObject {
     Q_OBJECT
 
   private:
     RecordingMessages* m_messages = nullptr;
-    TForm3* m_form = nullptr;
+    BaseConverterWindow* m_form = nullptr;
 
-    QLineEdit* edit(int row) { return m_form->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(row)); }
+    // Rows counted from 1, top to bottom: bases 2, 8, 10, 16 and 32.
+    static QString rowName(int row) {
+        static const char* const kNames[] = {"binary", "octal", "decimal", "hex", "base32"};
+        return QString::fromLatin1(kNames[row - 1]);
+    }
+    QLineEdit* edit(int row) { return m_form->findChild<QLineEdit*>(rowName(row) + QStringLiteral("Edit")); }
     QRadioButton* radio(int row) {
-        return m_form->findChild<QRadioButton*>(QStringLiteral("RadioButton%1").arg(row));
+        return m_form->findChild<QRadioButton*>(rowName(row) + QStringLiteral("Radio"));
     }
     QPushButton* button(const char* name) {
         return m_form->findChild<QPushButton*>(QString::fromLatin1(name));
@@ -55,7 +60,7 @@ class TForm3Test : public QObject {
   private slots:
     void init() {
         m_messages = new RecordingMessages;
-        m_form = new TForm3(*m_messages);
+        m_form = new BaseConverterWindow(*m_messages);
     }
     void cleanup() {
         delete m_form;
@@ -73,7 +78,7 @@ class TForm3Test : public QObject {
 
     void sourceIsTheCheckedRowNotTheFilledBox() {
         edit(3)->setText(QStringLiteral("255"));
-        button("Button1")->click();
+        button("convertButton")->click();
         QCOMPARE(boxes(), QStringList({"", "", "255", "", ""}));
         QVERIFY(m_messages->shown.empty());
     }
@@ -82,7 +87,7 @@ class TForm3Test : public QObject {
         radio(1)->setChecked(true);
         edit(1)->setText(QStringLiteral("11111111"));
         edit(4)->setText(QStringLiteral("old"));
-        button("Button1")->click();
+        button("convertButton")->click();
         QCOMPARE(boxes(), QStringList({"11111111", "377", "255", "FF", "7V"}));
     }
 
@@ -90,7 +95,7 @@ class TForm3Test : public QObject {
         radio(4)->setChecked(true);
         edit(1)->setText(QStringLiteral("1"));
         edit(4)->setText(QStringLiteral("ff"));
-        button("Button1")->click();
+        button("convertButton")->click();
         QCOMPARE(boxes(), QStringList({"1", "", "", "ff", ""}));
         QCOMPARE(m_messages->shown.size(), std::size_t{1});
         const ShownMessage& message = m_messages->shown.front();
@@ -103,7 +108,7 @@ class TForm3Test : public QObject {
     void pointTextIsNormalisedInTheSourceBox() {
         radio(3)->setChecked(true);
         edit(3)->setText(QStringLiteral("1.500"));
-        button("Button1")->click();
+        button("convertButton")->click();
         QCOMPARE(boxes(), QStringList({"1.101", "1.5", "1.5", "1.5", "1.5"}));
     }
 
@@ -119,8 +124,8 @@ class TForm3Test : public QObject {
     void clearEmptiesAllBoxesAndKeepsTheRow() {
         radio(2)->setChecked(true);
         edit(2)->setText(QStringLiteral("777"));
-        button("Button1")->click();
-        button("Button2")->click();
+        button("convertButton")->click();
+        button("clearButton")->click();
         QCOMPARE(boxes(), QStringList({"", "", "", "", ""}));
         QVERIFY(radio(2)->isChecked());
     }
@@ -130,7 +135,7 @@ class TForm3Test : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(m_form));
         radio(5)->setChecked(true);
         edit(5)->setText(QStringLiteral("VV"));
-        button("Button1")->click();
+        button("convertButton")->click();
         QVERIFY(m_form->close());
         QVERIFY(m_form->isHidden());
         m_form->show();
@@ -140,5 +145,5 @@ class TForm3Test : public QObject {
     }
 };
 
-QTEST_MAIN(TForm3Test)
-#include "tform3_test.moc"
+QTEST_MAIN(BaseConverterWindowTest)
+#include "baseconverterwindow_test.moc"

@@ -10,20 +10,20 @@
 
 class QLineEdit;
 
-class TForm5 : public QDialog {
+class WordingDialog : public QDialog {
     Q_OBJECT
 
   public:
-    TForm5(std::function<QString()> resultText, QWidget* parent = nullptr);
+    WordingDialog(std::function<QString()> resultText, QWidget* parent = nullptr);
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
-    void FormShow();
+    void fillFromResult();
 
     std::function<QString()> m_resultText;
-    QLineEdit* m_edit1 = nullptr;
-    QLineEdit* m_edit2 = nullptr;
-    QLineEdit* m_edit3 = nullptr;
+    QLineEdit* m_chineseEdit = nullptr;
+    QLineEdit* m_financialEdit = nullptr;
+    QLineEdit* m_groupedEdit = nullptr;
 };

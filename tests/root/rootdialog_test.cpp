@@ -1,4 +1,4 @@
-#include "tools/root/tform4.h"
+#include "tools/root/rootdialog.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -27,17 +27,17 @@ class RecordingMessages final : public ui::MessageBoxes {
 
 } // namespace
 
-class TForm4Test : public QObject {
+class RootDialogTest : public QObject {
     Q_OBJECT
   private slots:
     void init() {
         m_messages = std::make_unique<RecordingMessages>();
         m_appended.clear();
-        m_form = std::make_unique<TForm4>(*m_messages, [this](const QString& text) { m_appended << text; });
-        m_index = m_form->findChild<QLineEdit*>(QStringLiteral("Edit1"));
-        m_radicand = m_form->findChild<QLineEdit*>(QStringLiteral("Edit2"));
-        m_ok = m_form->findChild<QPushButton*>(QStringLiteral("Button1"));
-        m_back = m_form->findChild<QPushButton*>(QStringLiteral("Button2"));
+        m_form = std::make_unique<RootDialog>(*m_messages, [this](const QString& text) { m_appended << text; });
+        m_index = m_form->findChild<QLineEdit*>(QStringLiteral("indexEdit"));
+        m_radicand = m_form->findChild<QLineEdit*>(QStringLiteral("radicandEdit"));
+        m_ok = m_form->findChild<QPushButton*>(QStringLiteral("okButton"));
+        m_back = m_form->findChild<QPushButton*>(QStringLiteral("backButton"));
         QVERIFY(m_index && m_radicand && m_ok && m_back);
         m_form->show();
     }
@@ -86,12 +86,12 @@ class TForm4Test : public QObject {
     }
 
     void aFailureWhileAppendingIsReportedAndTheDialogStays() {
-        TForm4 failing(*m_messages, [](const QString&) { throw std::runtime_error("Out of memory"); });
+        RootDialog failing(*m_messages, [](const QString&) { throw std::runtime_error("Out of memory"); });
         failing.show();
-        failing.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("3"));
-        failing.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("8"));
+        failing.findChild<QLineEdit*>(QStringLiteral("indexEdit"))->setText(QStringLiteral("3"));
+        failing.findChild<QLineEdit*>(QStringLiteral("radicandEdit"))->setText(QStringLiteral("8"));
 
-        QTest::mouseClick(failing.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        QTest::mouseClick(failing.findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
 
         QCOMPARE(m_messages->shown.size(), size_t{1});
         QCOMPARE(m_messages->shown.front().owner, &failing);
@@ -103,8 +103,8 @@ class TForm4Test : public QObject {
 
     void enterInEitherBoxActsAsOk_data() {
         QTest::addColumn<QString>("box");
-        QTest::newRow("index box") << "Edit1";
-        QTest::newRow("radicand box") << "Edit2";
+        QTest::newRow("index box") << "indexEdit";
+        QTest::newRow("radicand box") << "radicandEdit";
     }
     void enterInEitherBoxActsAsOk() {
         QFETCH(QString, box);
@@ -138,8 +138,8 @@ class TForm4Test : public QObject {
 
     void nextOpeningShowsEmptyBoxesWithTheFocusInTheIndex_data() {
         QTest::addColumn<QString>("leaveBy");
-        QTest::newRow("after ok") << "Button1";
-        QTest::newRow("after back") << "Button2";
+        QTest::newRow("after ok") << "okButton";
+        QTest::newRow("after back") << "backButton";
         QTest::newRow("after title-bar close") << "close";
     }
     void nextOpeningShowsEmptyBoxesWithTheFocusInTheIndex() {
@@ -166,12 +166,12 @@ class TForm4Test : public QObject {
   private:
     std::unique_ptr<RecordingMessages> m_messages;
     QStringList m_appended;
-    std::unique_ptr<TForm4> m_form;
+    std::unique_ptr<RootDialog> m_form;
     QLineEdit* m_index = nullptr;
     QLineEdit* m_radicand = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_back = nullptr;
 };
 
-QTEST_MAIN(TForm4Test)
-#include "tform4_test.moc"
+QTEST_MAIN(RootDialogTest)
+#include "rootdialog_test.moc"

@@ -1,4 +1,4 @@
-#include "tools/baseconv/tform3.h"
+#include "tools/baseconv/baseconverterwindow.h"
 
 #include "tools/baseconv/baseconversion.h"
 #include "ui/platform.h"
@@ -16,6 +16,7 @@
 namespace {
 
 struct RowLayout {
+    const char* name; // the row's object names are name + "Radio" and name + "Edit"
     const char16_t* caption;
     QRect radioPlace;
     QRect editPlace;
@@ -23,11 +24,11 @@ struct RowLayout {
 
 // One row per entry of baseconv::kBases, in the same order.
 const std::array<RowLayout, 5> kRows = {{
-    {u"二进制：", {44, 16, 85, 17}, {132, 12, 193, 24}},
-    {u"八进制：", {44, 56, 85, 17}, {132, 52, 193, 24}},
-    {u"十进制：", {44, 96, 85, 17}, {132, 92, 193, 24}},
-    {u"十六进制：", {28, 136, 101, 17}, {132, 132, 193, 24}},
-    {u"三十二进制：", {12, 176, 117, 17}, {132, 172, 193, 24}},
+    {"binary", u"二进制：", {44, 16, 85, 17}, {132, 12, 193, 24}},
+    {"octal", u"八进制：", {44, 56, 85, 17}, {132, 52, 193, 24}},
+    {"decimal", u"十进制：", {44, 96, 85, 17}, {132, 92, 193, 24}},
+    {"hex", u"十六进制：", {28, 136, 101, 17}, {132, 132, 193, 24}},
+    {"base32", u"三十二进制：", {12, 176, 117, 17}, {132, 172, 193, 24}},
 }};
 
 const QColor kBoxTextColor(0, 128, 128);
@@ -39,11 +40,11 @@ std::size_t RowOfBase(int base) {
 
 } // namespace
 
-TForm3::TForm3(ui::MessageBoxes& messages, QWidget* parent)
+BaseConverterWindow::BaseConverterWindow(ui::MessageBoxes& messages, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       m_messages(messages) {
-    setObjectName(QStringLiteral("Form3"));
+    setObjectName(QStringLiteral("baseConverterWindow"));
     setWindowTitle(QStringLiteral("进制转换工具"));
     setFixedSize(345, 269);
     setModal(false);
@@ -62,13 +63,13 @@ TForm3::TForm3(ui::MessageBoxes& messages, QWidget* parent)
     auto* group = new QButtonGroup(this);
     for (std::size_t row = 0; row < kRows.size(); ++row) {
         auto* radio = new QRadioButton(QString::fromUtf16(kRows[row].caption), this);
-        radio->setObjectName(QStringLiteral("RadioButton%1").arg(row + 1));
+        radio->setObjectName(QString::fromLatin1(kRows[row].name) + QStringLiteral("Radio"));
         radio->setGeometry(kRows[row].radioPlace);
         group->addButton(radio);
         m_radioButtons[row] = radio;
 
         auto* edit = new QLineEdit(this);
-        edit->setObjectName(QStringLiteral("Edit%1").arg(row + 1));
+        edit->setObjectName(QString::fromLatin1(kRows[row].name) + QStringLiteral("Edit"));
         edit->setGeometry(kRows[row].editPlace);
         // The boxes have no length limit; QLineEdit cuts at 32,767 characters by default.
         edit->setMaxLength(std::numeric_limits<int>::max());
@@ -79,14 +80,14 @@ TForm3::TForm3(ui::MessageBoxes& messages, QWidget* parent)
     }
     m_radioButtons[0]->setChecked(true);
 
-    m_button1 = new QPushButton(QStringLiteral("转换"), this);
-    m_button1->setObjectName(QStringLiteral("Button1"));
-    m_button1->setGeometry(40, 216, 117, 33);
-    m_button2 = new QPushButton(QStringLiteral("清空"), this);
-    m_button2->setObjectName(QStringLiteral("Button2"));
-    m_button2->setGeometry(188, 216, 117, 33);
+    m_convertButton = new QPushButton(QStringLiteral("转换"), this);
+    m_convertButton->setObjectName(QStringLiteral("convertButton"));
+    m_convertButton->setGeometry(40, 216, 117, 33);
+    m_clearButton = new QPushButton(QStringLiteral("清空"), this);
+    m_clearButton->setObjectName(QStringLiteral("clearButton"));
+    m_clearButton->setGeometry(188, 216, 117, 33);
     // A dialog makes its first push button answer Enter; here Enter in a box must not convert.
-    for (QPushButton* button : {m_button1, m_button2}) {
+    for (QPushButton* button : {m_convertButton, m_clearButton}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
@@ -99,17 +100,17 @@ TForm3::TForm3(ui::MessageBoxes& messages, QWidget* parent)
     for (std::size_t row = 1; row < m_edits.size(); ++row) {
         chain(m_edits[row]);
     }
-    chain(m_button1);
-    chain(m_button2);
+    chain(m_convertButton);
+    chain(m_clearButton);
     for (QRadioButton* radio : m_radioButtons) {
         chain(radio);
     }
 
-    connect(m_button1, &QPushButton::clicked, this, &TForm3::Button1Click);
-    connect(m_button2, &QPushButton::clicked, this, &TForm3::Button2Click);
+    connect(m_convertButton, &QPushButton::clicked, this, &BaseConverterWindow::convert);
+    connect(m_clearButton, &QPushButton::clicked, this, &BaseConverterWindow::clear);
 }
 
-void TForm3::Button1Click() {
+void BaseConverterWindow::convert() {
     const bool allEmpty = std::all_of(m_edits.begin(), m_edits.end(),
                                       [](const QLineEdit* edit) { return edit->text().isEmpty(); });
     if (allEmpty) {
@@ -141,13 +142,13 @@ void TForm3::Button1Click() {
     }
 }
 
-void TForm3::Button2Click() {
+void BaseConverterWindow::clear() {
     for (QLineEdit* edit : m_edits) {
         edit->clear();
     }
 }
 
-void TForm3::showEvent(QShowEvent* event) {
+void BaseConverterWindow::showEvent(QShowEvent* event) {
     // Centred on the screen at each opening, not over the main window.
     if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();

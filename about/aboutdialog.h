@@ -15,27 +15,27 @@ namespace about {
 class LinkLabel;
 }
 
-class TForm2 : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
   public:
-    TForm2(ui::UrlOpener& urls, QWidget* parent = nullptr);
+    AboutDialog(ui::UrlOpener& urls, QWidget* parent = nullptr);
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
-    void Button1Click();
+    void closeBox();
 
-    QLabel* m_image1;
-    QLabel* m_label1;
-    QLabel* m_label2;
-    QLabel* m_label3;
-    QLabel* m_label4;
-    about::LinkLabel* m_label6;
-    QLabel* m_label8;
-    about::LinkLabel* m_label9;
-    QLabel* m_label5;
-    about::LinkLabel* m_label7;
-    QPlainTextEdit* m_memo1;
-    QPushButton* m_button1;
+    QLabel* m_icon;
+    QLabel* m_titleLabel;
+    QLabel* m_buildDateLabel;
+    QLabel* m_authorLabel;
+    QLabel* m_homePageCaption;
+    about::LinkLabel* m_homePageLink;
+    QLabel* m_forumCaption;
+    about::LinkLabel* m_forumLink;
+    QLabel* m_bugMailCaption;
+    about::LinkLabel* m_bugMailLink;
+    QPlainTextEdit* m_notice;
+    QPushButton* m_closeButton;
 };
