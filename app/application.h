@@ -16,13 +16,13 @@ namespace app {
 
 class Application : public QApplication {
     Q_OBJECT
-public:
+  public:
     Application(int& argc, char** argv);
 
     void setErrorReporter(ErrorReporter* reporter) { m_reporter = reporter; }
     bool notify(QObject* receiver, QEvent* event) override;
 
-private:
+  private:
     ErrorReporter* m_reporter = nullptr;
 };
 

@@ -31,7 +31,7 @@ namespace app {
 // warning boxes owned by the main window; the calculation goes on once they are dismissed.
 // `beforeShowing` brings the window up to date first, since the box lets the user look at it.
 class WindowNotices final : public eval::NoticeSink {
-public:
+  public:
     WindowNotices(ui::MessageBoxes& messages, QWidget* owner, std::function<void()> beforeShowing)
         : m_messages(messages), m_owner(owner), m_beforeShowing(std::move(beforeShowing)) {}
     void notice(std::u16string_view text, std::u16string_view caption) override {
@@ -39,7 +39,7 @@ public:
         m_messages.show(m_owner, toUi(text), toUi(caption), ui::MessageIcon::Warning);
     }
 
-private:
+  private:
     ui::MessageBoxes& m_messages;
     QWidget* m_owner;
     std::function<void()> m_beforeShowing;
@@ -112,7 +112,8 @@ void MakeDefault(QMenu* menu, QAction* action) {
 
 } // namespace
 
-MainWindow::MainWindow(ui::Platform platform, const QString& settingsPath, app::FileSystem& files, QWidget* parent)
+MainWindow::MainWindow(ui::Platform platform, const QString& settingsPath, app::FileSystem& files,
+                       QWidget* parent)
     : QMainWindow(parent), m_platform(platform), m_files(files), m_settings(settingsPath, files),
       m_errors(platform.messages, this),
       m_notices(std::make_unique<app::WindowNotices>(platform.messages, this, [this] { flushDisplay(); })) {
@@ -151,11 +152,14 @@ void MainWindow::buildControls(QWidget* client) {
     m_expressionEdit->setMaxLength(std::numeric_limits<int>::max());
     SetTextColour(m_expressionEdit, QColor(0xFF, 0x00, 0x00));
     m_expressionEdit->installEventFilter(this);
-    connect(m_expressionEdit, &QLineEdit::textChanged, this, [this] { m_errors.guard([this] { updateExpressionCommands(); }); });
+    connect(m_expressionEdit, &QLineEdit::textChanged, this,
+            [this] { m_errors.guard([this] { updateExpressionCommands(); }); });
 
-    m_clearExpressionButton = MakeButton(client, "clearExpressionButton", QStringLiteral("清除"), QRect(492, 8, 65, 25));
+    m_clearExpressionButton =
+        MakeButton(client, "clearExpressionButton", QStringLiteral("清除"), QRect(492, 8, 65, 25));
     m_clearExpressionButton->setEnabled(false);
-    connect(m_clearExpressionButton, &QPushButton::clicked, this, [this] { m_errors.guard([this] { clearExpression(); }); });
+    connect(m_clearExpressionButton, &QPushButton::clicked, this,
+            [this] { m_errors.guard([this] { clearExpression(); }); });
 
     struct Insert {
         const char* name;
@@ -182,8 +186,9 @@ void MainWindow::buildControls(QWidget* client) {
                 [this, text] { m_errors.guard([this, &text] { appendToExpression(text); }); });
     }
     QPushButton* rootButton = MakeButton(client, "rootButton", QStringLiteral("√￣"), QRect(300, 44, 37, 25),
-                                       QStringLiteral("计算开方"));
-    connect(rootButton, &QPushButton::clicked, this, [this] { m_errors.guard([this] { openRootDialog(); }); });
+                                         QStringLiteral("计算开方"));
+    connect(rootButton, &QPushButton::clicked, this,
+            [this] { m_errors.guard([this] { openRootDialog(); }); });
 
     m_functionLabel = MakeLabel(client, "functionLabel", QStringLiteral("其它函数："), 352, 48);
     m_functionList = new QComboBox(client);
@@ -191,10 +196,10 @@ void MainWindow::buildControls(QWidget* client) {
     m_functionList->setGeometry(440, 44, 117, 24);
     m_functionList->setEditable(false);
     m_functionList->addItems({QStringLiteral("(请选择)"), QStringLiteral("sin"), QStringLiteral("cos"),
-                      QStringLiteral("tan"), QStringLiteral("cot"), QStringLiteral("sec"),
-                      QStringLiteral("csc"), QStringLiteral("arcsin"), QStringLiteral("arccos"),
-                      QStringLiteral("arctan"), QStringLiteral("arccot"), QStringLiteral("arcsec"),
-                      QStringLiteral("arccsc")});
+                              QStringLiteral("tan"), QStringLiteral("cot"), QStringLiteral("sec"),
+                              QStringLiteral("csc"), QStringLiteral("arcsin"), QStringLiteral("arccos"),
+                              QStringLiteral("arctan"), QStringLiteral("arccot"), QStringLiteral("arcsec"),
+                              QStringLiteral("arccsc")});
     connect(m_functionList, &QComboBox::activated, this,
             [this](int index) { m_errors.guard([this, index] { insertChosenFunction(index); }); });
 
@@ -203,7 +208,8 @@ void MainWindow::buildControls(QWidget* client) {
     m_precisionBox->setGeometry(12, 80, 41, 26);
     m_precisionBox->setToolTip(QStringLiteral("请在此选择计算结果的精度"));
     SetTextColour(m_precisionBox, QColor(0x00, 0x00, 0xFF));
-    connect(m_precisionBox, &app::PrecisionBox::textChanged, this, [this] { m_errors.guard([this] { reformatLastResult(); }); });
+    connect(m_precisionBox, &app::PrecisionBox::textChanged, this,
+            [this] { m_errors.guard([this] { reformatLastResult(); }); });
 
     m_precisionLabel = MakeLabel(client, "precisionLabel", QStringLiteral("位小数结果："), 56, 84);
     m_resultEdit = new app::PlainLineEdit(client);
@@ -214,16 +220,19 @@ void MainWindow::buildControls(QWidget* client) {
     SetTextColour(m_resultEdit, QColor(0x00, 0x80, 0x00));
 
     m_wordingButton = MakeButton(client, "wordingButton", QStringLiteral("转换"), QRect(492, 80, 65, 25),
-                         QStringLiteral("单击此按钮将对结果进行转换"));
+                                 QStringLiteral("单击此按钮将对结果进行转换"));
     m_wordingButton->setEnabled(false);
-    connect(m_wordingButton, &QPushButton::clicked, this, [this] { m_errors.guard([this] { openWordingDialog(); }); });
+    connect(m_wordingButton, &QPushButton::clicked, this,
+            [this] { m_errors.guard([this] { openWordingDialog(); }); });
 
     m_historyLabel = MakeLabel(client, "historyLabel", QStringLiteral("历次计算结果："), 12, 120);
     m_sumButton = MakeButton(client, "sumButton", QStringLiteral("结果求和"), QRect(340, 116, 105, 25));
     connect(m_sumButton, &QPushButton::clicked, this, [this] { m_errors.guard([this] { sumHistory(); }); });
-    m_clearHistoryButton = MakeButton(client, "clearHistoryButton", QStringLiteral("清除记录"), QRect(452, 116, 105, 25),
-                         QStringLiteral("单击此按钮将清除下面的历次计算结果"));
-    connect(m_clearHistoryButton, &QPushButton::clicked, this, [this] { m_errors.guard([this] { clearHistory(); }); });
+    m_clearHistoryButton =
+        MakeButton(client, "clearHistoryButton", QStringLiteral("清除记录"), QRect(452, 116, 105, 25),
+                   QStringLiteral("单击此按钮将清除下面的历次计算结果"));
+    connect(m_clearHistoryButton, &QPushButton::clicked, this,
+            [this] { m_errors.guard([this] { clearHistory(); }); });
 
     m_historyList = new app::HistoryView(m_history, client);
     m_historyList->setObjectName(QStringLiteral("historyList"));
@@ -249,7 +258,8 @@ void MainWindow::buildMenus() {
     MakeDefault(m_taskMenu, m_calculateAction);
     m_calculateAction->setEnabled(false);
     guarded(m_calculateAction, &MainWindow::calculateCurrentExpression);
-    m_computeFileAction = MakeAction(m_taskMenu, "computeFileAction", QStringLiteral("计算导入的算式列表(&L)"));
+    m_computeFileAction =
+        MakeAction(m_taskMenu, "computeFileAction", QStringLiteral("计算导入的算式列表(&L)"));
     m_computeFileAction->setEnabled(false);
     guarded(m_computeFileAction, &MainWindow::computeExpressionFile);
     m_taskMenu->addSeparator();
@@ -270,7 +280,8 @@ void MainWindow::buildMenus() {
 
     m_toolsMenu = bar->addMenu(QStringLiteral("工具(&O)"));
     m_toolsMenu->setObjectName(QStringLiteral("toolsMenu"));
-    m_baseConverterAction = MakeAction(m_toolsMenu, "baseConverterAction", QStringLiteral("进制转换工具(&B)"));
+    m_baseConverterAction =
+        MakeAction(m_toolsMenu, "baseConverterAction", QStringLiteral("进制转换工具(&B)"));
     guarded(m_baseConverterAction, &MainWindow::showBaseConverter);
 
     m_helpMenu = bar->addMenu(QStringLiteral("帮助(&H)"));
@@ -295,10 +306,12 @@ void MainWindow::buildMenus() {
 
     m_historyMenu = new QMenu(this);
     m_historyMenu->setObjectName(QStringLiteral("historyMenu"));
-    m_resultToExpressionAction = MakeAction(m_historyMenu, "resultToExpressionAction", QStringLiteral("将结果填写到算式(&R)"));
+    m_resultToExpressionAction =
+        MakeAction(m_historyMenu, "resultToExpressionAction", QStringLiteral("将结果填写到算式(&R)"));
     MakeDefault(m_historyMenu, m_resultToExpressionAction);
     guarded(m_resultToExpressionAction, &MainWindow::appendSelectedResult);
-    m_expressionToExpressionAction = MakeAction(m_historyMenu, "expressionToExpressionAction", QStringLiteral("将算式填写到算式(&C)"));
+    m_expressionToExpressionAction =
+        MakeAction(m_historyMenu, "expressionToExpressionAction", QStringLiteral("将算式填写到算式(&C)"));
     guarded(m_expressionToExpressionAction, &MainWindow::appendSelectedExpression);
     m_historyMenu->addSeparator();
     m_sumHistoryAction = MakeAction(m_historyMenu, "sumHistoryAction", QStringLiteral("历次结果求和(&A)"));
@@ -306,10 +319,12 @@ void MainWindow::buildMenus() {
     m_historyMenu->addSeparator();
     m_deleteLineAction = MakeAction(m_historyMenu, "deleteLineAction", QStringLiteral("删除选中结果(&E)"));
     guarded(m_deleteLineAction, &MainWindow::deleteSelectedLine);
-    m_clearHistoryAction = MakeAction(m_historyMenu, "clearHistoryAction", QStringLiteral("清空历次计算结果(&L)"));
+    m_clearHistoryAction =
+        MakeAction(m_historyMenu, "clearHistoryAction", QStringLiteral("清空历次计算结果(&L)"));
     guarded(m_clearHistoryAction, &MainWindow::clearHistory);
-    connect(m_historyList, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& place) { m_historyMenu->popup(m_historyList->viewport()->mapToGlobal(place)); });
+    connect(m_historyList, &QWidget::customContextMenuRequested, this, [this](const QPoint& place) {
+        m_historyMenu->popup(m_historyList->viewport()->mapToGlobal(place));
+    });
 
     setHistoryCommandsEnabled(false);
 }
@@ -319,7 +334,8 @@ void MainWindow::loadSettings() {
     m_functionList->setCurrentIndex(0);
 }
 
-void MainWindow::setToolWindows(QDialog* aboutDialog, QDialog* baseConverter, QDialog* rootDialog, QDialog* wordingDialog) {
+void MainWindow::setToolWindows(QDialog* aboutDialog, QDialog* baseConverter, QDialog* rootDialog,
+                                QDialog* wordingDialog) {
     m_aboutDialog = aboutDialog;
     m_baseConverter = baseConverter;
     m_rootDialog = rootDialog;
@@ -478,7 +494,7 @@ void MainWindow::repaintDuringRun() {
 // Keeps the display back for one run of the compute-list command and writes it out at the end,
 // however the run ends.
 class MainWindow::DeferDisplay {
-public:
+  public:
     explicit DeferDisplay(MainWindow& form) : m_form(form) { m_form.m_deferred.active = true; }
     ~DeferDisplay() {
         m_form.m_errors.guard([this] { m_form.flushDisplay(); });
@@ -487,7 +503,7 @@ public:
     DeferDisplay(const DeferDisplay&) = delete;
     DeferDisplay& operator=(const DeferDisplay&) = delete;
 
-private:
+  private:
     MainWindow& m_form;
 };
 
@@ -643,7 +659,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::setHistoryCommandsEnabled(bool enabled) {
-    for (QAction* action : {m_exportAction, m_resultToExpressionAction, m_expressionToExpressionAction, m_sumHistoryAction, m_clearHistoryAction, m_deleteLineAction})
+    for (QAction* action : {m_exportAction, m_resultToExpressionAction, m_expressionToExpressionAction,
+                            m_sumHistoryAction, m_clearHistoryAction, m_deleteLineAction})
         action->setEnabled(enabled);
     m_clearHistoryButton->setEnabled(enabled);
     m_sumButton->setEnabled(enabled);

@@ -39,19 +39,21 @@ class WindowNotices;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     MainWindow(ui::Platform platform, const QString& settingsPath, app::FileSystem& files = app::LocalFiles(),
-           QWidget* parent = nullptr);
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The windows the menu items and buttons open; they stay owned by their parent.
-    void setToolWindows(QDialog* aboutDialog, QDialog* baseConverter, QDialog* rootDialog, QDialog* wordingDialog);
+    void setToolWindows(QDialog* aboutDialog, QDialog* baseConverter, QDialog* rootDialog,
+                        QDialog* wordingDialog);
     // Builds the tool windows (and hands them to setToolWindows) the first time one is asked
     // for, so the main window does not wait for four hidden windows and their fonts at start.
     void setToolWindowMaker(std::function<void()> make);
     // Makes the tool windows now unless they exist; a command that needs one calls it first.
     void makeToolWindows();
-    // Puts `text` after the last character of m_expressionEdit, the caret after it and the focus in m_expressionEdit.
+    // Puts `text` after the last character of m_expressionEdit, the caret after it and the focus in
+    // m_expressionEdit.
     void appendToExpression(const QString& text);
     // m_resultEdit's text.
     QString resultText() const;
@@ -66,11 +68,11 @@ public:
     // Runs the calculation when `key` is Enter (code 13); other characters belong to m_expressionEdit.
     void handleExpressionKey(QChar key);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void buildControls(QWidget* client);
     void buildMenus();
     void loadSettings();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -90,24 +91,31 @@ namespace {
 
 class RowDelegate final : public QStyledItemDelegate {
 public:
-    RowDelegate(HistoryModel* history, QListView* view)
-        : QStyledItemDelegate(view), m_history(history), m_view(view) {}
+    explicit RowDelegate(HistoryView* view) : QStyledItemDelegate(view), m_view(view) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        const int listWidth = m_view->width() - 2 * m_view->frameWidth();
-        return QSize(std::max(m_history->horizontalExtent(), listWidth), HistoryView::kRowHeight);
+        return QSize(m_view->rowWidth(), HistoryView::kRowHeight);
+    }
+
+    // A row is drawn to the right edge of the visible part even where it is narrower (while
+    // no vertical bar shows), so a selected line looks selected across the whole list.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem wide = option;
+        const int right = m_view->viewport()->width() - 1;
+        if (wide.rect.right() < right)
+            wide.rect.setRight(right);
+        QStyledItemDelegate::paint(painter, wide, index);
     }
 
 private:
-    HistoryModel* m_history;
-    QListView* m_view;
+    HistoryView* m_view;
 };
 
 } // namespace
 
 HistoryView::HistoryView(HistoryModel* history, QWidget* parent) : QListView(parent), m_history(history) {
     setModel(history);
-    setItemDelegate(new RowDelegate(history, this));
+    setItemDelegate(new RowDelegate(this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -142,13 +150,9 @@ void HistoryView::mouseDoubleClickEvent(QMouseEvent* event) {
         emit listDoubleClicked();
 }
 
-void HistoryView::updateGeometries() {
-    QListView::updateGeometries();
-    // The rows may be a little wider than the visible part (when the vertical bar shows);
-    // the sideways range is the extent alone.
-    QScrollBar* bar = horizontalScrollBar();
-    bar->setRange(0, std::max(0, m_history->horizontalExtent() - viewport()->width()));
-    bar->setPageStep(viewport()->width());
+int HistoryView::rowWidth() const {
+    const int narrowest = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
+    return std::max(m_history->horizontalExtent(), narrowest);
 }
 
 } // namespace app

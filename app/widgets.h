@@ -49,8 +49,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 };
 
-// The history list. Every row is as wide as the history's horizontal extent (or the list,
-// when wider), so the list scrolls sideways exactly up to that extent. A right click opens
+// The history list. Every row is as wide as the history's horizontal extent, or as the visible
+// part of the list with a vertical bar showing when that is wider, so the list scrolls sideways
+// exactly up to the extent. The width never depends on whether a scroll bar shows: a row width
+// that followed the vertical bar would turn the sideways bar on, which would change the height,
+// which would change the vertical bar, and the bars would flip for ever. A right click opens
 // the context menu without moving the selection, and a double click anywhere is reported,
 // for the commands act on the selected line, not on the one under the mouse.
 class HistoryView : public QListView {
@@ -61,6 +64,7 @@ public:
     HistoryView(HistoryModel* history, QWidget* parent);
 
     int selectedRow() const;
+    int rowWidth() const;
     // Lays out rows added since the last layout now rather than from the event loop.
     void layoutNow() { executeDelayedItemsLayout(); }
 
@@ -71,7 +75,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void updateGeometries() override;
 
 private:
     HistoryModel* m_history;

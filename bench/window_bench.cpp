@@ -75,7 +75,7 @@ struct Urls final : ui::UrlOpener {
 
 // Records when the history list paints, to show how long the window goes without painting.
 class PaintWatch final : public QObject {
-public:
+  public:
     explicit PaintWatch(QWidget* watched) : QObject(watched) {
         watched->installEventFilter(this);
         m_clock.start();
@@ -95,7 +95,7 @@ public:
     // The longest stretch without a paint, from the start to the last note().
     qint64 longestGap() const { return m_longestGap; }
 
-private:
+  private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longestGap = 0;
@@ -153,7 +153,7 @@ struct Window {
     explicit Window(ui::Clipboard* clipboardInUse = nullptr) {
         ui::Clipboard& used = clipboardInUse != nullptr ? *clipboardInUse : clipboard;
         form = std::make_unique<MainWindow>(ui::Platform{messages, dialogs, used, urls},
-                                        folder.filePath(QStringLiteral("settings.ini")));
+                                            folder.filePath(QStringLiteral("settings.ini")));
         form->show();
         // Painting starts once the platform has exposed the window.
         if (!QTest::qWaitForWindowExposed(form.get()))
@@ -161,8 +161,12 @@ struct Window {
     }
     QString path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
     QAction* action(const char* name) const { return form->findChild<QAction*>(QString::fromLatin1(name)); }
-    app::HistoryView* list() const { return form->findChild<app::HistoryView*>(QStringLiteral("historyList")); }
-    QLineEdit* expressionEdit() const { return form->findChild<QLineEdit*>(QStringLiteral("expressionEdit")); }
+    app::HistoryView* list() const {
+        return form->findChild<app::HistoryView*>(QStringLiteral("historyList"));
+    }
+    QLineEdit* expressionEdit() const {
+        return form->findChild<QLineEdit*>(QStringLiteral("expressionEdit"));
+    }
     int rows() const { return list()->model()->rowCount(); }
 
     void importFile(const char* name, const QByteArray& bytes) {

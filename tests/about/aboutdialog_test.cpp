@@ -35,7 +35,8 @@ class AboutDialogTest : public QObject {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QUrl>("url");
         QTest::addColumn<QString>("shownText");
-        QTest::newRow("home page") << "homePageLink" << about::HomePageUrl() << about::HomePageUrl().toString();
+        QTest::newRow("home page") << "homePageLink" << about::HomePageUrl()
+                                   << about::HomePageUrl().toString();
         QTest::newRow("forum") << "forumLink" << about::ForumUrl() << about::ForumUrl().toString();
         QTest::newRow("bug-report mail")
             << "bugMailLink" << about::BugReportMailUrl() << about::BugReportAddress();

@@ -40,7 +40,7 @@ QByteArray ReadFile(const QString& path) {
 
 class FilesTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void readExpressionLines_data();
     void readExpressionLines();
     void resultsFileKeepsGoingOnUnmappableCharacters();

@@ -19,7 +19,7 @@
 namespace {
 
 class Throwing final : public QObject {
-public:
+  public:
     bool event(QEvent* event) override {
         if (event->type() == QEvent::User)
             throw std::runtime_error("Broken handler");
@@ -31,7 +31,7 @@ public:
 
 class ProgramTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void programWindowUsesTheDesktop();
     void qtTextsInChinese();
     void failureInEventHandlerIsReported();

@@ -27,7 +27,7 @@ QString Notice(std::u16string_view caption, std::u16string_view text) {
 
 class WindowTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void calculation_data();
     void calculation();
     void newestLineFirst();
@@ -203,8 +203,17 @@ void WindowTest::enterInEmptyExpressionDoesNothing() {
 
 void WindowTest::initialStates() {
     Harness window;
-    const char* enabled[] = {"importAction", "alwaysOnTopAction", "exitAction", "baseConverterAction", "helpTopicsAction", "checkUpdatesAction", "homePageAction", "forumAction", "aboutAction"};
-    const char* disabled[] = {"calculateAction", "computeFileAction", "exportAction", "resultToExpressionAction", "expressionToExpressionAction", "sumHistoryAction", "deleteLineAction", "clearHistoryAction"};
+    const char* enabled[] = {"importAction",        "alwaysOnTopAction", "exitAction",
+                             "baseConverterAction", "helpTopicsAction",  "checkUpdatesAction",
+                             "homePageAction",      "forumAction",       "aboutAction"};
+    const char* disabled[] = {"calculateAction",
+                              "computeFileAction",
+                              "exportAction",
+                              "resultToExpressionAction",
+                              "expressionToExpressionAction",
+                              "sumHistoryAction",
+                              "deleteLineAction",
+                              "clearHistoryAction"};
     for (const char* name : enabled)
         QVERIFY2(window.action(name)->isEnabled(), name);
     for (const char* name : disabled)
@@ -223,7 +232,8 @@ void WindowTest::initialStates() {
 
 void WindowTest::enablingFollowsHistoryAndExpression() {
     Harness window;
-    const char* history[] = {"exportAction", "resultToExpressionAction", "expressionToExpressionAction", "sumHistoryAction", "clearHistoryAction", "deleteLineAction"};
+    const char* history[] = {"exportAction",     "resultToExpressionAction", "expressionToExpressionAction",
+                             "sumHistoryAction", "clearHistoryAction",       "deleteLineAction"};
     QTest::keyClicks(window.expressionEdit(), "4");
     QVERIFY(window.action("calculateAction")->isEnabled());
     QVERIFY(window.button("clearExpressionButton")->isEnabled());
@@ -432,7 +442,8 @@ void WindowTest::insertButtonsAppendAtTheEnd() {
 
     window.expressionEdit()->setText("x");
     window.expressionEdit()->selectAll();
-    for (const char* name : {"openBraceButton", "closeBraceButton", "openBracketButton", "closeBracketButton", "lnButton"})
+    for (const char* name :
+         {"openBraceButton", "closeBraceButton", "openBracketButton", "closeBracketButton", "lnButton"})
         window.button(name)->click();
     QCOMPARE(window.expressionEdit()->text(), QStringLiteral("x{}[]ln1"));
 }
@@ -633,7 +644,8 @@ void WindowTest::deleteLines() {
     window.action("deleteLineAction")->trigger();
     QVERIFY(window.lines().isEmpty());
     QCOMPARE(window.form->horizontalExtent(), 0);
-    for (const char* name : {"exportAction", "resultToExpressionAction", "expressionToExpressionAction", "sumHistoryAction", "clearHistoryAction", "deleteLineAction"})
+    for (const char* name : {"exportAction", "resultToExpressionAction", "expressionToExpressionAction",
+                             "sumHistoryAction", "clearHistoryAction", "deleteLineAction"})
         QVERIFY2(!window.action(name)->isEnabled(), name);
     QVERIFY(!window.button("clearHistoryButton")->isEnabled());
     QVERIFY(!window.button("sumButton")->isEnabled());

@@ -33,7 +33,8 @@ class RootDialogTest : public QObject {
     void init() {
         m_messages = std::make_unique<RecordingMessages>();
         m_appended.clear();
-        m_form = std::make_unique<RootDialog>(*m_messages, [this](const QString& text) { m_appended << text; });
+        m_form =
+            std::make_unique<RootDialog>(*m_messages, [this](const QString& text) { m_appended << text; });
         m_index = m_form->findChild<QLineEdit*>(QStringLiteral("indexEdit"));
         m_radicand = m_form->findChild<QLineEdit*>(QStringLiteral("radicandEdit"));
         m_ok = m_form->findChild<QPushButton*>(QStringLiteral("okButton"));

@@ -33,7 +33,8 @@ class WordingDialogTest : public QObject {
     void layout() {
         QCOMPARE(m_form->windowTitle(), QStringLiteral("结果转换工具"));
         QVERIFY(m_form->isModal());
-        QCOMPARE(m_form->findChild<QLabel*>(QStringLiteral("financialLabel"))->text(), QStringLiteral("大写转换："));
+        QCOMPARE(m_form->findChild<QLabel*>(QStringLiteral("financialLabel"))->text(),
+                 QStringLiteral("大写转换："));
         QCOMPARE(edit(3)->geometry(), QRect(104, 96, 321, 24));
         QVERIFY(edit(1)->isReadOnly() && edit(2)->isReadOnly() && edit(3)->isReadOnly());
     }

@@ -30,11 +30,11 @@ void SetTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colo
 } // namespace
 
 RootDialog::RootDialog(ui::MessageBoxes& messages, std::function<void(const QString&)> appendToExpression,
-               QWidget* parent)
+                       QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_messages(messages), m_appendToExpression(std::move(appendToExpression)),
-      m_rootSignLabel(new QLabel(kRootSign, this)), m_indexEdit(new QLineEdit(this)), m_radicandEdit(new QLineEdit(this)),
-      m_okButton(new QPushButton(QStringLiteral("确定"), this)),
+      m_rootSignLabel(new QLabel(kRootSign, this)), m_indexEdit(new QLineEdit(this)),
+      m_radicandEdit(new QLineEdit(this)), m_okButton(new QPushButton(QStringLiteral("确定"), this)),
       m_backButton(new QPushButton(QStringLiteral("返回"), this)) {
     setObjectName(QStringLiteral("rootDialog"));
     setWindowTitle(kCaption);
@@ -114,8 +114,8 @@ void RootDialog::insertRoot() {
         return;
     }
     try {
-        const std::u16string rootText =
-            root::InsertRootText(m_indexEdit->text().toStdU16String(), m_radicandEdit->text().toStdU16String());
+        const std::u16string rootText = root::InsertRootText(m_indexEdit->text().toStdU16String(),
+                                                             m_radicandEdit->text().toStdU16String());
         m_appendToExpression(QString::fromStdU16String(rootText));
     } catch (const std::exception& error) {
         // Reported as the program reports any failure no command expects: its text, with a "."

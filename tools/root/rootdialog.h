@@ -17,7 +17,7 @@ class RootDialog : public QDialog {
     Q_OBJECT
   public:
     RootDialog(ui::MessageBoxes& messages, std::function<void(const QString&)> appendToExpression,
-           QWidget* parent = nullptr);
+               QWidget* parent = nullptr);
 
   protected:
     void showEvent(QShowEvent* event) override;
