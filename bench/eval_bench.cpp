@@ -33,7 +33,7 @@ BENCHMARK(BM_TypicalWithFunctions);
 void BM_Sum(benchmark::State& state) {
     std::u16string text = u"1.25";
     for (int64_t i = 1; i < state.range(0); ++i)
-        text += u"+" + std::u16string(i % 2 ? u"3.5" : u"0.75");
+        text.append(u"+").append(i % 2 ? u"3.5" : u"0.75");
     calculate(state, text);
 }
 BENCHMARK(BM_Sum)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

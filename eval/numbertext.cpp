@@ -379,7 +379,7 @@ std::u16string FormatDisplay(double value, int decimals) {
     if (value == 0) {
         out = "0";
         if (decimals > 0)
-            out += "." + std::string(static_cast<std::size_t>(decimals), '0');
+            out.append(1, '.').append(static_cast<std::size_t>(decimals), '0');
         return ascii(out);
     }
     // A short decimal with no more decimals than shown, and no more than 15 digits in all, shows
@@ -394,7 +394,10 @@ std::u16string FormatDisplay(double value, int decimals) {
     if (d.exponent >= 18) {
         dropTrailingZeros(d.digits);
         const int padTo = (decimals == 3 || decimals == 4) ? decimals : 0;
-        return ascii((value < 0 ? "-" : "") + exponentForm(d.digits, d.exponent, padTo));
+        std::string text = exponentForm(d.digits, d.exponent, padTo);
+        if (value < 0)
+            text.insert(text.begin(), '-');
+        return ascii(text);
     }
     // Digit i (0-based) stands for 10^(exponent - i); the last decimal shown is 10^-decimals.
     roundDigits(d, d.exponent + decimals + 1);

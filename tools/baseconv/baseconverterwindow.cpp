@@ -93,7 +93,7 @@ BaseConverterWindow::BaseConverterWindow(ui::MessageBoxes& messages, QWidget* pa
     }
 
     QWidget* previous = m_edits[0];
-    const auto chain = [&previous, this](QWidget* next) {
+    const auto chain = [&previous](QWidget* next) {
         setTabOrder(previous, next);
         previous = next;
     };
