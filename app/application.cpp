@@ -31,6 +31,8 @@ constexpr const char* kUsage =
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(kApplicationTitle);
+    // The installed desktop entry's id: Wayland shells match the windows to the entry by it.
+    setDesktopFileName(QStringLiteral("org.example.velmora"));
     LoadQtTranslations(*this);
 }
 
