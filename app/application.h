@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <memory>
+#include <optional>
 
 #include "app/errorhandler.h"
 #include "ui/platform.h"
@@ -25,6 +26,14 @@ class Application : public QApplication {
   private:
     ErrorReporter* m_reporter = nullptr;
 };
+
+// The program's own options, answered before Qt needs a display: --help (-h) and --version (-V)
+// print to standard output and give the exit status 0; otherwise nothing (go on).
+std::optional<int> AnswerInformationOptions(int argc, char** argv);
+
+// The arguments left after Qt took its own (-platform, -style, ...): the program takes none, so
+// anything left is a usage error, reported on standard error with the exit status 2.
+std::optional<int> RefuseLeftoverArguments(const QStringList& arguments);
 
 // Installs Qt's zh_CN translations; false when Qt's translation files are not installed.
 bool LoadQtTranslations(QCoreApplication& application);

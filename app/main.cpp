@@ -14,7 +14,11 @@
 #include <QTimer>
 
 int main(int argc, char** argv) {
+    if (const auto status = app::AnswerInformationOptions(argc, argv))
+        return *status;
     app::Application application(argc, argv);
+    if (const auto status = app::RefuseLeftoverArguments(QCoreApplication::arguments()))
+        return *status;
     const auto desktop = ui::MakeQtPlatform();
     const ui::Platform platform = ui::PlatformOf(*desktop);
 

@@ -2,14 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <unistd.h>
 
 #include "app/textconv.h"
 #include "eval/numbertext.h"
@@ -112,14 +109,24 @@ QByteArray LineEndOf(const QByteArray& text) {
 
 } // namespace
 
+QString UserConfigFolder() {
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!config.isEmpty() && QDir::isAbsolutePath(config))
+        return config;
+    return QDir(QDir::homePath()).filePath(QStringLiteral(".config"));
+}
+
+QString SettingsPathFor(const QString& executableDir, const QString& configFolder, FileSystem& files) {
+    if (!executableDir.isEmpty()) {
+        const QString portable = QDir(executableDir).filePath(QStringLiteral("settings.ini"));
+        if (files.exists(portable))
+            return portable;
+    }
+    return QDir(configFolder).filePath(QStringLiteral("velmora/settings.ini"));
+}
+
 QString DefaultSettingsPath() {
-    const QString beside = QCoreApplication::applicationDirPath();
-    if (!beside.isEmpty() && ::access(QFile::encodeName(beside).constData(), W_OK) == 0)
-        return QDir(beside).filePath(QStringLiteral("settings.ini"));
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || QDir::isRelativePath(config))
-        config = QDir::home().filePath(QStringLiteral(".config"));
-    return QDir(config).filePath(QStringLiteral("velmora/settings.ini"));
+    return SettingsPathFor(QCoreApplication::applicationDirPath(), UserConfigFolder(), LocalFiles());
 }
 
 int ReadPrecisionSetting(const QByteArray& ini) {

@@ -14,8 +14,18 @@ inline constexpr int kDefaultPrecision = 2;
 inline constexpr int kMinimumPrecision = 0;
 inline constexpr int kMaximumPrecision = 10;
 
-// settings.ini beside the executable when that folder is writable (a build folder, a portable
-// copy); otherwise $XDG_CONFIG_HOME/velmora/settings.ini (default ~/.config/velmora/).
+// The user's configuration folder: $XDG_CONFIG_HOME when it holds an absolute path, else
+// $HOME/.config (an unset, empty or relative value is ignored, as the XDG base directory rules
+// ask).
+QString UserConfigFolder();
+
+// Where the settings file lives for a program in `executableDir`: a settings.ini already there
+// (a portable copy that carries its settings along), else settings.ini in the velmora folder of
+// `configFolder`. The program never creates a file in its own folder: installed, that is
+// /usr/bin or a folder on PATH, where a stray file belongs to no package and no user.
+QString SettingsPathFor(const QString& executableDir, const QString& configFolder, FileSystem& files);
+
+// SettingsPathFor() for this program, the user's configuration folder and the local disk.
 QString DefaultSettingsPath();
 
 // The precision a settings file's text holds: kDefaultPrecision when the section, the key or

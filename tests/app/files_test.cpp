@@ -1,8 +1,11 @@
 // Expression files, results files and the settings file, through the window and through the
 // routines beneath it, with small GBK fixtures.
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -28,6 +31,26 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
 }
+
+// Sets or unsets an environment variable for one test and puts the old state back.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const char* name)
+        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {}
+    ~ScopedEnvironment() {
+        if (m_wasSet)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    void set(const QByteArray& value) { qputenv(m_name, value); }
+    void unset() { qunsetenv(m_name); }
+
+private:
+    const char* m_name;
+    bool m_wasSet;
+    QByteArray m_old;
+};
 
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
@@ -72,7 +95,11 @@ class FilesTest : public QObject {
     void closeWritesSettings();
     void typedPrecisionWrittenOnClose();
     void unwritableSettingsReportedAndWindowCloses();
-    void settingsBesideWritableExecutable();
+    void userConfigFolder_data();
+    void userConfigFolder();
+    void settingsPlace_data();
+    void settingsPlace();
+    void savingCreatesTheConfigFolder();
 };
 
 void FilesTest::readExpressionLines_data() {
@@ -416,9 +443,69 @@ void FilesTest::unwritableSettingsReportedAndWindowCloses() {
     QCOMPARE(ReadFile(window.settingsPath()), QByteArray("[Settings]\nfs=4\n"));
 }
 
-void FilesTest::settingsBesideWritableExecutable() {
-    QCOMPARE(app::DefaultSettingsPath(),
-             QCoreApplication::applicationDirPath() + QStringLiteral("/settings.ini"));
+void FilesTest::userConfigFolder_data() {
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("absolute") << true << QByteArray("/srv/cfg") << QStringLiteral("/srv/cfg");
+    QTest::newRow("unset") << false << QByteArray() << QStringLiteral("/home/tester/.config");
+    QTest::newRow("empty") << true << QByteArray("") << QStringLiteral("/home/tester/.config");
+    QTest::newRow("relative is ignored")
+        << true << QByteArray("cfg/here") << QStringLiteral("/home/tester/.config");
+    QTest::newRow("dot-relative is ignored")
+        << true << QByteArray("./cfg") << QStringLiteral("/home/tester/.config");
+}
+
+void FilesTest::userConfigFolder() {
+    QFETCH(bool, set);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, folder);
+    ScopedEnvironment home("HOME");
+    ScopedEnvironment config("XDG_CONFIG_HOME");
+    home.set("/home/tester");
+    if (set)
+        config.set(value);
+    else
+        config.unset();
+    QCOMPARE(app::UserConfigFolder(), folder);
+}
+
+void FilesTest::settingsPlace_data() {
+    QTest::addColumn<bool>("portableCopy");
+    QTest::addColumn<bool>("programFolderKnown");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nothing beside the program") << false << true << QStringLiteral("config/velmora/settings.ini");
+    QTest::newRow("portable copy beside the program") << true << true << QStringLiteral("bin/settings.ini");
+    QTest::newRow("program folder unknown") << false << false << QStringLiteral("config/velmora/settings.ini");
+}
+
+// On the real disk: the beside-the-program choice rests on what exists there, and a writable
+// program folder alone is no reason to write into it.
+void FilesTest::settingsPlace() {
+    QFETCH(bool, portableCopy);
+    QFETCH(bool, programFolderKnown);
+    QFETCH(QString, expected);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("bin")));
+    const QString bin = root.filePath(QStringLiteral("bin"));
+    if (portableCopy)
+        WriteFile(root.filePath(QStringLiteral("bin/settings.ini")), "[Settings]\nfs=5\n");
+    const QString path = app::SettingsPathFor(programFolderKnown ? bin : QString(),
+                                              root.filePath(QStringLiteral("config")), app::LocalFiles());
+    QCOMPARE(path, root.filePath(expected));
+    QCOMPARE(QDir(bin).entryList(QDir::Files), portableCopy ? QStringList{"settings.ini"} : QStringList{});
+}
+
+void FilesTest::savingCreatesTheConfigFolder() {
+    QTemporaryDir root;
+    const QString path = app::SettingsPathFor(root.filePath(QStringLiteral("bin")),
+                                              root.filePath(QStringLiteral("config")), app::LocalFiles());
+    app::SettingsFile settings(path, app::LocalFiles());
+    QCOMPARE(settings.readPrecision(), app::kDefaultPrecision);
+    settings.writePrecision(7);
+    QCOMPARE(ReadFile(root.filePath(QStringLiteral("config/velmora/settings.ini"))),
+             QByteArray("[Settings]\nfs=7\n"));
+    QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("bin"))));
 }
 
 QTEST_MAIN(FilesTest)

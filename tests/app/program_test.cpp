@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -35,6 +36,7 @@ class ProgramTest : public QObject {
     void programWindowUsesTheDesktop();
     void qtTextsInChinese();
     void failureInEventHandlerIsReported();
+    void settingsGoToTheConfigFolderNotBesideTheProgram();
 };
 
 void ProgramTest::programWindowUsesTheDesktop() {
@@ -69,6 +71,30 @@ void ProgramTest::failureInEventHandlerIsReported() {
     application->setErrorReporter(nullptr);
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("Velmora|Broken handler.")});
     QCOMPARE(messages.shown.front().icon, ui::MessageIcon::Error);
+}
+
+void ProgramTest::settingsGoToTheConfigFolderNotBesideTheProgram() {
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/settings.ini");
+    QVERIFY2(!QFile::exists(beside), "a settings.ini beside the test program would be a portable copy");
+    QTemporaryDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const auto desktop = ui::MakeQtPlatform();
+    const auto form = app::MakeProgramWindow(*desktop);
+    const QString path = form->settingsPath();
+    form->show();
+    const bool closed = form->close();
+    if (hadConfig)
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    QVERIFY(closed);
+    QCOMPARE(path, config.filePath(QStringLiteral("velmora/settings.ini")));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("[Settings]\nfs=2\n"));
+    QVERIFY(!QFile::exists(beside));
 }
 
 int main(int argc, char** argv) {
