@@ -1,8 +1,8 @@
 // velmora: creates the main window and shows it; the four tool windows are made as its children
-// in their fixed order (AboutDialog to WordingDialog) as soon as the event loop runs, hidden, and live until
-// the program ends. Making them after the show lets the main window appear without waiting for
-// them; a command that needs one before then makes them at once. It runs until the main window
-// closes.
+// in their fixed order (about box, base converter, root dialog, wording window) as soon as the
+// event loop runs, hidden, and live until the program ends. Making them after the show lets the
+// main window appear without waiting for them; a command that needs one before then makes them
+// at once. It runs until the main window closes.
 
 #include "about/aboutdialog.h"
 #include "app/application.h"

@@ -1,14 +1,14 @@
 #pragma once
-// The main window, MainWindow. It holds no logic of its own: a calculation goes from m_expressionEdit to the
-// engine (eval::RunCalculation, which trims the "=", normalises, checks the brackets,
-// evaluates and formats), and the outcome comes back to m_resultEdit, m_lastResult, the history
-// (app::HistoryModel) and the clipboard. The engine's notices become message boxes here.
-// Files go through app::FileSystem and app/files.h (GBK expression and results files), the
-// precision through app::SettingsFile, and everything that fails outside a calculation
-// through the general error handler (app::ErrorReporter). Message boxes, file dialogs, the
-// clipboard and the URL opener come in as ui::Platform, so tests replace them. The compute-list
-// command runs the same calculation line by line, writing the widgets and the clipboard only
-// where they can be seen (DeferredDisplay below).
+// The main window. It holds no logic of its own: a calculation goes from the expression box
+// to the engine (eval::RunCalculation, which trims the "=", normalises, checks the brackets,
+// evaluates and formats), and the outcome comes back to the result box, the last result, the
+// history (app::HistoryModel shown by app::HistoryView) and the clipboard. The engine's notices
+// become message boxes here. Files go through app::FileSystem and app/files.h (expression and
+// results files), the precision through app::SettingsFile, and everything that fails outside a
+// calculation through the general error handler (app::ErrorReporter). Message boxes, file
+// dialogs, the clipboard and the URL opener come in as ui::Platform, so tests replace them. The
+// compute-file command runs the same calculation line by line, writing the widgets and the
+// clipboard only where they can be seen (DeferredDisplay below).
 
 #include <QFontMetrics>
 #include <QMainWindow>
@@ -52,10 +52,10 @@ class MainWindow : public QMainWindow {
     void setToolWindowMaker(std::function<void()> make);
     // Makes the tool windows now unless they exist; a command that needs one calls it first.
     void makeToolWindows();
-    // Puts `text` after the last character of m_expressionEdit, the caret after it and the focus in
-    // m_expressionEdit.
+    // Puts `text` after the last character of the expression box, the caret after it and the
+    // focus in the box.
     void appendToExpression(const QString& text);
-    // m_resultEdit's text.
+    // The result box's text.
     QString resultText() const;
     double lastResult() const { return m_lastResult; }
     const QString& expressionFilePath() const { return m_expressionFilePath; }
@@ -65,7 +65,7 @@ class MainWindow : public QMainWindow {
     // Places the window in the middle of its screen and shows it.
     void showCentred();
 
-    // Runs the calculation when `key` is Enter (code 13); other characters belong to m_expressionEdit.
+    // Runs the calculation when `key` is Enter (code 13); other characters belong to the box.
     void handleExpressionKey(QChar key);
 
   protected:
@@ -101,8 +101,8 @@ class MainWindow : public QMainWindow {
     void showInformation(const QString& text);
     void showResult(const QString& text);
 
-    // m_expressionEdit and the calculated result as the calculation reads and writes them: at once, or
-    // kept back while a list runs (below).
+    // The expression box and the calculated result as the calculation reads and writes them: at
+    // once, or kept back while a file runs (below).
     QString expressionText() const;
     void setExpressionText(const QString& text);
     void clearExpressionText();
@@ -112,11 +112,12 @@ class MainWindow : public QMainWindow {
     // Shows the run's progress: flushes and paints the whole window now.
     void repaintDuringRun();
 
-    // While the compute-list command runs, m_expressionEdit, m_resultEdit and the clipboard are written only
-    // where their content can be seen: before a message box, when the window repaints, and at
-    // the end of the run. Each flush replays the last writes the run made (m_expressionEdit set and then
-    // perhaps cleared, m_resultEdit set and selected, the clipboard set), so the widgets end in the
-    // same state, undo step included, without laying out texts no one could see.
+    // While the compute-file command runs, the expression box, the result box and the clipboard
+    // are written only where their content can be seen: before a message box, when the window
+    // repaints, and at the end of the run. Each flush replays the last writes the run made (the
+    // expression set and then perhaps cleared, the result set and selected, the clipboard set),
+    // so the widgets end in the same state, undo step included, without laying out texts no one
+    // could see.
     struct DeferredDisplay {
         bool active = false;
         bool expressionSet = false;

@@ -6,7 +6,7 @@
 //                            counts the history list's paints during it and the longest
 //                            stretch without one
 //   BM_ComputeListRealClipboard  the same with Qt's own clipboard in place of the recording one
-//   BM_CalculateOnLongHistory    one calculation typed into expressionEdit with 100,000 lines of history,
+//   BM_CalculateOnLongHistory    one calculation typed into the expression box with 100,000 lines of history,
 //                            the list's layout included
 //   BM_HistoryPrepend        lines measured and put at the top of a shown history list
 //   BM_ScrollHistory         one page scrolled and painted in a 100,000-line history

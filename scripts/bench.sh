@@ -4,7 +4,7 @@
 # installed) under Xvfb. Needs an otherwise quiet machine for figures worth recording.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh test
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$(nproc)"
 echo "== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -8,7 +8,7 @@
 #   scripts/package-deb.sh -DVELMORA_HOME_URL=https://example.net -DVELMORA_AUTHOR=某某
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh test
 root=$PWD
 work=$root/build/deb
 out=$root/build/package

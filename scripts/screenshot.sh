@@ -3,7 +3,7 @@
 # calculations, drawn on a virtual X display (xvfb-run) so it works on a headless machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh test
 cmake --preset dev >/dev/null
 cmake --build --preset dev --target app_screenshot -j "$(nproc)"
 mkdir -p docs

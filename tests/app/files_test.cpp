@@ -220,7 +220,7 @@ void FilesTest::computeListGoesOnAfterFailures() {
 }
 
 // While a run's message box is open the user sees the window: it must show what the run has done
-// up to that line, and after the run expressionEdit undoes to the last line, as after typing it.
+// up to that line, and after the run the expression box undoes to the last line, as after typing it.
 void FilesTest::computeListShowsItsProgressBehindEachMessage() {
     Harness window;
     WriteFile(window.path("list.txt"), QByteArray("1\n1+x=\n2\n(3\n4="));

@@ -50,7 +50,7 @@ struct Harness {
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }
 
     void setPrecision(const QString& text) { precisionBox()->setText(text); }
-    // Types the expression and presses Enter in expressionEdit, as a user does.
+    // Types the expression and presses Enter in the expression box, as a user does.
     void calculate(const QString& expression) {
         expressionEdit()->setText(expression);
         QTest::keyClick(expressionEdit(), Qt::Key_Return);

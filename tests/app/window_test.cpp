@@ -247,7 +247,7 @@ void WindowTest::enablingFollowsHistoryAndExpression() {
     QVERIFY(window.button("clearHistoryButton")->isEnabled());
     QVERIFY(window.button("sumButton")->isEnabled());
     QVERIFY(window.button("wordingButton")->isEnabled());
-    QVERIFY(!window.action("calculateAction")->isEnabled()); // expressionEdit was emptied by the program
+    QVERIFY(!window.action("calculateAction")->isEnabled()); // the expression box was emptied by the program
     QVERIFY(!window.button("clearExpressionButton")->isEnabled());
 
     window.button("clearHistoryButton")->click();

@@ -1,8 +1,8 @@
 // Hostile inputs through the real window and the real disk: binary and broken expression
 // files, NUL bytes, a 10 MB line, folders, devices and pipes chosen as files, huge or binary
-// settings files, an export to a full device, and a 1 MB expression typed into expressionEdit. Each
+// settings files, an export to a full device, and a 1 MB expression typed into the expression box. Each
 // ends with its defined outcome (a result, the calculation's failure message or the general
-// error handler's message) and keeps what the user had: the history, expressionEdit, the files.
+// error handler's message) and keeps what the user had: the history, the expression box, the files.
 
 #include <QRegularExpression>
 #include <QTest>
@@ -49,7 +49,7 @@ bool IsCharacterDevice(const char* path) {
     return ::stat(path, &info) == 0 && S_ISCHR(info.st_mode);
 }
 
-// Runs the imported file through computeFileAction and returns the messages it showed.
+// Runs the imported file through the compute-file command and returns the messages it showed.
 QStringList ComputeList(Harness& window, const QString& path) {
     window.desktop.dialogs.openAnswer = path;
     window.action("importAction")->trigger();
@@ -191,7 +191,7 @@ void HostileTest::megabyteExpressionTyped_data() {
     QTest::newRow("fails, and the expression box keeps it") << "x" << QString();
 }
 
-// 1 MB pasted into expressionEdit (its length limit is raised past Qt's 32,767) and computed.
+// 1 MB pasted into the expression box (its length limit is raised past Qt's 32,767) and computed.
 void HostileTest::megabyteExpressionTyped() {
     QFETCH(QString, tail);
     QFETCH(QString, result);
@@ -229,7 +229,7 @@ void HostileTest::oddSettingsFiles_data() {
     QTest::newRow("binary") << binary << 2 << binary + "\n[Settings]\nfs=3\n";
 }
 
-// Reading gives the precision the file holds (2 where it holds none); writing changes the precisionBox
+// Reading gives the precision the file holds (2 where it holds none); writing changes the precision
 // line alone, or adds the section at the end, and keeps every other byte.
 void HostileTest::oddSettingsFiles() {
     QFETCH(QByteArray, ini);
