@@ -1,4 +1,5 @@
 #include "about/aboutdialog.h"
+#include "ui/colours.h"
 
 #include "about/linklabel.h"
 #include "about/links.h"
@@ -67,9 +68,7 @@ AboutDialog::AboutDialog(ui::UrlOpener& urls, QWidget* parent)
     m_icon->setPixmap(QPixmap(QStringLiteral(":/velmora/velmora.png")));
 
     m_titleLabel->setFont(SongFont(14, true));
-    QPalette maroon = m_titleLabel->palette();
-    maroon.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
-    m_titleLabel->setPalette(maroon);
+    ui::SetTextColour(m_titleLabel, QPalette::WindowText, QColor(0x80, 0x00, 0x00));
     PlaceLabel(m_titleLabel, "titleLabel", 64, 12);
     PlaceLabel(m_buildDateLabel, "buildDateLabel", 64, 32);
     PlaceLabel(m_authorLabel, "authorLabel", 16, 60);
@@ -98,6 +97,10 @@ AboutDialog::AboutDialog(ui::UrlOpener& urls, QWidget* parent)
     m_closeButton->setGeometry(200, 248, 81, 29);
     m_closeButton->setDefault(true);
     connect(m_closeButton, &QPushButton::clicked, this, &AboutDialog::closeBox);
+    // Tab goes down the links as they stand, then to the close button.
+    setTabOrder(m_homePageLink, m_forumLink);
+    setTabOrder(m_forumLink, m_bugMailLink);
+    setTabOrder(m_bugMailLink, m_closeButton);
 
     setFixedSize(297, 285);
 }

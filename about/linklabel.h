@@ -1,6 +1,7 @@
 #pragma once
 // A label that acts as a web link: blue at rest, red while the pointer is over it, a hand
-// cursor, and the address handed to the URL opener when clicked.
+// cursor, and the address handed to the URL opener when clicked. From the keyboard it takes the
+// focus with Tab (drawing a focus frame) and opens with Enter or Space.
 
 #include "ui/platform.h"
 
@@ -21,6 +22,8 @@ class LinkLabel : public QLabel {
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void setTextColour(const QColor& colour);

@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -9,6 +10,11 @@
 #include "about/links.h"
 #include "app/mainwindow.h"
 #include "app/settings.h"
+
+// The resources of a static library are registered by name, outside any namespace.
+static void RegisterIconResource() {
+    Q_INIT_RESOURCE(icon);
+}
 
 namespace app {
 
@@ -34,6 +40,16 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // The installed desktop entry's id: Wayland shells match the windows to the entry by it.
     setDesktopFileName(QStringLiteral("org.example.velmora"));
     LoadQtTranslations(*this);
+    // Every window without an icon of its own (all of them) shows the program's.
+    setWindowIcon(ProgramIcon());
+}
+
+QIcon ProgramIcon() {
+    RegisterIconResource();
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/velmora/icon/%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

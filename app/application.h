@@ -4,6 +4,7 @@
 // error handler for a failure thrown in an event handler that no slot caught.
 
 #include <QApplication>
+#include <QIcon>
 
 #include <memory>
 #include <optional>
@@ -34,6 +35,9 @@ std::optional<int> AnswerInformationOptions(int argc, char** argv);
 // The arguments left after Qt took its own (-platform, -style, ...): the program takes none, so
 // anything left is a usage error, reported on standard error with the exit status 2.
 std::optional<int> RefuseLeftoverArguments(const QStringList& arguments);
+
+// The program's icon, in the sizes the desktop asks for; the application gives it to every window.
+QIcon ProgramIcon();
 
 // Installs Qt's zh_CN translations; false when Qt's translation files are not installed.
 bool LoadQtTranslations(QCoreApplication& application);

@@ -24,6 +24,7 @@
 #include "app/textconv.h"
 #include "app/widgets.h"
 #include "eval/evaluator.h"
+#include "ui/colours.h"
 
 namespace app {
 
@@ -72,10 +73,8 @@ QFont WindowFont() {
 }
 
 void SetTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Text, colour);
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
+    ui::SetTextColour(widget, QPalette::Text, colour);
+    ui::SetTextColour(widget, QPalette::WindowText, colour);
 }
 
 QLabel* MakeLabel(QWidget* client, const char* name, const QString& text, int left, int top) {
@@ -93,6 +92,9 @@ QPushButton* MakeButton(QWidget* client, const char* name, const QString& captio
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(place);
     button->setToolTip(hint);
+    // A screen reader says what the button does, not its sign ("{", "√￣").
+    if (!hint.isEmpty())
+        button->setAccessibleName(hint);
     button->setAutoDefault(false);
     return button;
 }
@@ -239,9 +241,22 @@ void MainWindow::buildControls(QWidget* client) {
     m_historyList->setGeometry(12, 148, 545, 209);
     m_historyList->setToolTip(QStringLiteral("双击：将结果插入到算式"));
     SetTextColour(m_historyList, QColor(0x80, 0x00, 0x00));
-    m_historyList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_historyList, &app::HistoryView::listDoubleClicked, this,
             [this] { m_errors.guard([this] { appendSelectedResult(); }); });
+
+    // Names and descriptions for screen readers: each field is named by the label before it.
+    m_expressionLabel->setBuddy(m_expressionEdit);
+    m_expressionEdit->setAccessibleName(QStringLiteral("要计算的算式"));
+    m_functionLabel->setBuddy(m_functionList);
+    m_functionList->setAccessibleName(QStringLiteral("其它函数"));
+    m_precisionBox->setAccessibleName(QStringLiteral("计算结果的小数位数"));
+    m_precisionLabel->setBuddy(m_resultEdit);
+    m_resultEdit->setAccessibleName(QStringLiteral("计算结果"));
+    m_historyLabel->setBuddy(m_historyList);
+    m_historyList->setAccessibleName(QStringLiteral("历次计算结果"));
+    m_historyList->setAccessibleDescription(
+        QStringLiteral("每行是算式=结果，最新的在最上面。双击或按回车键将选中的结果填写到算式；"
+                       "按 Shift+F10 或菜单键打开更多命令。"));
 }
 
 void MainWindow::buildMenus() {
@@ -322,9 +337,8 @@ void MainWindow::buildMenus() {
     m_clearHistoryAction =
         MakeAction(m_historyMenu, "clearHistoryAction", QStringLiteral("清空历次计算结果(&L)"));
     guarded(m_clearHistoryAction, &MainWindow::clearHistory);
-    connect(m_historyList, &QWidget::customContextMenuRequested, this, [this](const QPoint& place) {
-        m_historyMenu->popup(m_historyList->viewport()->mapToGlobal(place));
-    });
+    connect(m_historyList, &app::HistoryView::menuRequested, m_historyMenu,
+            [this](const QPoint& place) { m_historyMenu->popup(place); });
 
     setHistoryCommandsEnabled(false);
 }

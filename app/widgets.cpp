@@ -1,6 +1,7 @@
 #include "app/widgets.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -126,6 +127,38 @@ HistoryView::HistoryView(HistoryModel* history, QWidget* parent) : QListView(par
 int HistoryView::selectedRow() const {
     const QModelIndexList rows = selectionModel()->selectedIndexes();
     return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+void HistoryView::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool menuKey = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        emit listDoubleClicked();
+        return;
+    }
+    if (menuKey) {
+        event->accept();
+        emit menuRequested(keyboardMenuPlace());
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void HistoryView::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    // The desktop places a Menu-key request at the mouse pointer; the menu belongs to the line.
+    emit menuRequested(event->reason() == QContextMenuEvent::Keyboard ? keyboardMenuPlace() : event->globalPos());
+}
+
+QPoint HistoryView::keyboardMenuPlace() {
+    const int row = selectedRow();
+    if (row < 0)
+        return viewport()->mapToGlobal(QPoint(0, 0));
+    const QModelIndex index = model()->index(row, 0);
+    scrollTo(index);
+    const QRect line = visualRect(index);
+    return viewport()->mapToGlobal(QPoint(std::max(line.left(), 0), line.bottom() + 1));
 }
 
 void HistoryView::mousePressEvent(QMouseEvent* event) {

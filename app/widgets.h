@@ -69,14 +69,24 @@ public:
     void layoutNow() { executeDelayedItemsLayout(); }
 
 signals:
+    // A double click, or Enter from the keyboard: both put the selected line's result back.
     void listDoubleClicked();
+    // The context menu is wanted at `place` (global): where the mouse was clicked, or below the
+    // selected line when asked from the keyboard (the Menu key, Shift+F10).
+    void menuRequested(const QPoint& place);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Where a menu asked for from the keyboard opens: below the selected line, or at the top of
+    // the list when none is selected.
+    QPoint keyboardMenuPlace();
+
     HistoryModel* m_history;
 };
 

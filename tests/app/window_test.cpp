@@ -33,11 +33,11 @@ class WindowTest : public QObject {
     void newestLineFirst();
     void failureKeepsStateAndCommands();
     void formattingFailureStillStoresValue();
-    void c1ActsAsEnter();
+    void calculateActionActsAsEnter();
     void enterInEmptyExpressionDoesNothing();
     void initialStates();
     void enablingFollowsHistoryAndExpression();
-    void button1EmptiesExpression();
+    void clearButtonEmptiesExpression();
     void tabIntoExpressionKeepsCaret();
     void menuShortcutsAndDefaults();
 
@@ -60,7 +60,7 @@ class WindowTest : public QObject {
     void doubleClickAppendsResult();
     void commandsWithoutSelectionDoNothing();
     void rightClickKeepsSelection();
-    void c2AppendsExpressionAsTyped();
+    void expressionToExpressionAppendsAsTyped();
     void sumAddsShownResults();
     void sumUsesPrecisionInForce();
     void sumOverflowIsReported();
@@ -183,7 +183,7 @@ void WindowTest::formattingFailureStillStoresValue() {
     QCOMPARE(window.resultEdit()->text(), QStringLiteral("7.0")); // the value got as far as lastResult
 }
 
-void WindowTest::c1ActsAsEnter() {
+void WindowTest::calculateActionActsAsEnter() {
     Harness window;
     window.expressionEdit()->setText("1+2=");
     window.action("calculateAction")->trigger();
@@ -258,7 +258,7 @@ void WindowTest::enablingFollowsHistoryAndExpression() {
     QVERIFY(window.button("wordingButton")->isEnabled());
 }
 
-void WindowTest::button1EmptiesExpression() {
+void WindowTest::clearButtonEmptiesExpression() {
     Harness window;
     window.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
@@ -564,7 +564,7 @@ void WindowTest::rightClickKeepsSelection() {
     menu->hide();
 }
 
-void WindowTest::c2AppendsExpressionAsTyped() {
+void WindowTest::expressionToExpressionAppendsAsTyped() {
     Harness window;
     window.calculate("5*5");
     window.calculate(QStringLiteral("3×4"));

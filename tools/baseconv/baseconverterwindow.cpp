@@ -1,4 +1,5 @@
 #include "tools/baseconv/baseconverterwindow.h"
+#include "ui/colours.h"
 
 #include "tools/baseconv/baseconversion.h"
 #include "ui/platform.h"
@@ -73,9 +74,7 @@ BaseConverterWindow::BaseConverterWindow(ui::MessageBoxes& messages, QWidget* pa
         edit->setGeometry(kRows[row].editPlace);
         // The boxes have no length limit; QLineEdit cuts at 32,767 characters by default.
         edit->setMaxLength(std::numeric_limits<int>::max());
-        QPalette editPalette = edit->palette();
-        editPalette.setColor(QPalette::Text, kBoxTextColor);
-        edit->setPalette(editPalette);
+        ui::SetTextColour(edit, QPalette::Text, kBoxTextColor);
         m_edits[row] = edit;
     }
     m_radioButtons[0]->setChecked(true);

@@ -1,4 +1,5 @@
 #include "tools/root/rootdialog.h"
+#include "ui/colours.h"
 
 #include "tools/root/roottext.h"
 
@@ -21,11 +22,6 @@ const QString kIncompleteCaption = QStringLiteral("注意！");
 // The root sign and the bar over the radicand box: "√" and twelve full-width macrons.
 const QString kRootSign = QStringLiteral("√￣￣￣￣￣￣￣￣￣￣￣￣");
 
-void SetTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
 
 } // namespace
 
@@ -54,11 +50,11 @@ RootDialog::RootDialog(ui::MessageBoxes& messages, std::function<void(const QStr
 
     m_indexEdit->setObjectName(QStringLiteral("indexEdit"));
     m_indexEdit->setGeometry(16, 24, 41, 24);
-    SetTextColour(m_indexEdit, QPalette::Text, Qt::red);
+    ui::SetTextColour(m_indexEdit, QPalette::Text, Qt::red);
 
     m_radicandEdit->setObjectName(QStringLiteral("radicandEdit"));
     m_radicandEdit->setGeometry(68, 52, 201, 24);
-    SetTextColour(m_radicandEdit, QPalette::Text, Qt::blue);
+    ui::SetTextColour(m_radicandEdit, QPalette::Text, Qt::blue);
 
     // Both boxes take any length: a radicand may be a whole sub-expression.
     m_indexEdit->setMaxLength(std::numeric_limits<int>::max());

@@ -1,4 +1,5 @@
 #include "tools/wording/wordingdialog.h"
+#include "ui/colours.h"
 
 #include "tools/wording/wording.h"
 
@@ -55,9 +56,7 @@ WordingDialog::WordingDialog(std::function<QString()> resultText, QWidget* paren
         edit->setGeometry(104, row.top - 4, 321, 24);
         edit->setReadOnly(true);
         edit->setMaxLength(std::numeric_limits<int>::max());
-        QPalette editPalette = edit->palette();
-        editPalette.setColor(QPalette::Text, kBoxTextColor);
-        edit->setPalette(editPalette);
+        ui::SetTextColour(edit, QPalette::Text, kBoxTextColor);
         *row.edit = edit;
     }
 }
