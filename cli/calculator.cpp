@@ -58,16 +58,20 @@ public:
         }
         if (ok && m_options.resultsFile)
             m_results += Encode(c.expression + u"=" + c.result + u"\r\n", Encoding::Gbk);
-        if (m_flush) {
-            m_out.flush();
-            m_err.flush();
-        }
+        flush();
     }
 
     bool failed() const { return m_failed; }
     const std::string& results() const { return m_results; }
 
 private:
+    void flush() {
+        if (m_flush) {
+            m_out.flush();
+            m_err.flush();
+        }
+    }
+
     const CalculatorOptions& m_options;
     std::ostream& m_out;
     std::ostream& m_err;
@@ -96,13 +100,19 @@ int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostre
     Session session(options, out, err, fromInput && !options.file);
     int status = kAllSucceeded;
     if (!fromInput) {
-        for (const std::string& e : options.expressions)
+        for (const std::string& e : options.expressions) {
+            if (!out)
+                break;
             session.compute(eval::fromUtf8(e), 0);
+        }
     } else {
         const Encoding encoding = options.encoding.value_or(options.file ? Encoding::Gbk : Encoding::Utf8);
         LineReader reader(source, options.file.has_value());
         long number = 0;
-        while (std::optional<std::string> line = reader.next()) {
+        while (out) {
+            const std::optional<std::string> line = reader.next();
+            if (!line)
+                break;
             ++number;
             if (!line->empty())
                 session.compute(Decode(*line, encoding), number);
@@ -118,6 +128,10 @@ int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostre
         err << "velmora-cli: 读取输入失败：" << std::strerror(errno) << '\n';
         status = kUsageOrInput;
     }
+    // Answers lost on the way out stop the run (the caller reports why); a results file then
+    // would pass for a run whose answers were all seen.
+    if (!out.flush())
+        return kUsageOrInput;
     if (options.resultsFile && status != kAllSucceeded) {
         // Answers to part of a file would pass for the whole: the earlier results file stays.
         err << "velmora-cli: 输入未能读完，结果文件 " << *options.resultsFile << " 未写出\n";

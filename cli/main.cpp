@@ -1,5 +1,6 @@
 // velmora-cli: the calculator for terminals and scripts, plus the wording and base tools.
 #include "cli/calculator.h"
+#include "cli/output.h"
 #include "cli/toolcommands.h"
 
 #include <cctype>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -41,7 +43,7 @@ bool parsePrecision(const std::string& text, int& precision) {
     return precision <= 18;
 }
 
-int runTool(const std::string& name, std::vector<std::string> args) {
+int runTool(const std::string& name, std::vector<std::string> args, std::ostream& out) {
     if (name == "words") {
         bool json = false;
         std::vector<std::string> texts;
@@ -54,7 +56,7 @@ int runTool(const std::string& name, std::vector<std::string> args) {
             else
                 texts.push_back(a);
         }
-        return cli::RunWordsCommand(texts, json, std::cout, std::cerr);
+        return cli::RunWordsCommand(texts, json, out, std::cerr);
     }
     if (args.empty())
         return usageError("base 需要进制");
@@ -62,15 +64,15 @@ int runTool(const std::string& name, std::vector<std::string> args) {
     args.erase(args.begin());
     if (!args.empty() && args.front() == "--")
         args.erase(args.begin());
-    return cli::RunBaseCommand(base, args, std::cout, std::cerr);
+    return cli::RunBaseCommand(base, args, out, std::cerr);
 }
 
 } // namespace
 
-static int run(int argc, char** argv) {
+static int run(int argc, char** argv, std::ostream& out) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "words" || args[0] == "base"))
-        return runTool(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+        return runTool(args[0], std::vector<std::string>(args.begin() + 1, args.end()), out);
 
     cli::CalculatorOptions options;
     bool optionsDone = false;
@@ -88,7 +90,7 @@ static int run(int argc, char** argv) {
         } else if (a == "--") {
             optionsDone = true;
         } else if (a == "-h" || a == "--help") {
-            std::cout << kUsage;
+            out << kUsage;
             return cli::kAllSucceeded;
         } else if (a == "-p" || a == "--precision") {
             if (!value(v) || !parsePrecision(v, options.precision))
@@ -129,17 +131,20 @@ static int run(int argc, char** argv) {
     }
     if (options.file && !options.expressions.empty())
         return usageError("--file 不能与命令行算式同时使用");
-    return cli::RunCalculator(options, stdin, std::cout, std::cerr);
+    return cli::RunCalculator(options, stdin, out, std::cerr);
 }
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    cli::DescriptorOutput output(STDOUT_FILENO);
+    std::ostream out(&output);
+    int status;
     try {
-        return run(argc, argv);
+        status = run(argc, argv, out);
     } catch (const std::bad_alloc&) {
         // A line without end (say, standard input from /dev/zero) outgrows memory: stop cleanly.
-        std::cout.flush();
         std::cerr << "velmora-cli: 内存不足，输入的行过长\n";
-        return cli::kUsageOrInput;
+        status = cli::kUsageOrInput;
     }
+    return cli::FinishOutput(output, status, std::cerr);
 }

@@ -20,6 +20,8 @@ constexpr const char* kEmptyTextMessage = "velmora-cli: 空文本没有可转换
 int RunWordsCommand(const std::vector<std::string>& texts, bool json, std::ostream& out, std::ostream& err) {
     int status = 0;
     for (const std::string& text : texts) {
+        if (!out)
+            break; // the caller reports the lost output
         if (text.empty()) {
             err << kEmptyTextMessage << '\n';
             status = 1;
@@ -55,6 +57,8 @@ int RunBaseCommand(const std::string& base, const std::vector<std::string>& text
     const int sourceBase = *known;
     int status = 0;
     for (const std::string& text : texts) {
+        if (!out)
+            break;
         // The window never converts an empty box; here an empty argument is refused like any
         // text the base does not accept rather than read as 0.
         const auto result =

@@ -28,10 +28,17 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
-    CliRun run(const std::vector<std::string>& args, const std::string& input = "") {
+    CliRun run(const std::vector<std::string>& args, const std::string& input = "", const std::string& stdoutTarget = "") {
         const fs::path in = m_dir / "stdin";
         std::ofstream(in, std::ios::binary) << input;
-        return clitest::RunCli(m_dir, args, in);
+        return clitest::RunCli(m_dir, args, in, stdoutTarget);
+    }
+
+    // Runs a bash pipeline with the program's path in $CLI; returns its exit status.
+    int shell(const std::string& script) {
+        const std::string command = "CLI=" + clitest::Quoted(VELMORA_CLI) + " bash -c " + clitest::Quoted(script);
+        const int raw = std::system(command.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
 
     fs::path m_dir;
@@ -133,6 +140,50 @@ TEST_F(CliTest, ResultsFileThroughALinkReplacesTheTarget) {
     EXPECT_EQ(run({"--results", (m_dir / "link.txt").string(), "2"}).status, 0);
     EXPECT_TRUE(fs::is_symlink(m_dir / "link.txt"));
     EXPECT_EQ(Slurp(target), "2=2.00\r\n");
+}
+
+// Lost answers are never a success: every kind of run on a full disk says why and exits 2.
+TEST_F(CliTest, FullOutputIsReported) {
+    const fs::path list = m_dir / "list.txt";
+    std::ofstream(list) << "1+2\n3\n";
+    const std::vector<std::vector<std::string>> runs = {
+        {"1+2"},
+        {"--json", "1", "2"},
+        {"--file", list.string()},
+        {},
+        {"words", "12"},
+        {"base", "16", "FF"},
+        {"--help"},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        const std::string name = args.empty() ? "standard input" : args[0];
+        const CliRun r = run(args, "1+1\n2\n", "/dev/full");
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(r.err, "velmora-cli: 写入标准输出失败：No space left on device\n") << name;
+    }
+}
+
+// The results file is not written when the answers could not be: the earlier one stays.
+TEST_F(CliTest, FullOutputKeepsTheEarlierResultsFile) {
+    const fs::path results = m_dir / "results.txt";
+    std::ofstream(results) << "old";
+    EXPECT_EQ(run({"--results", results.string(), "1"}, "", "/dev/full").status, 2);
+    EXPECT_EQ(Slurp(results), "old");
+}
+
+// A reader that stops early ends the run quietly: killed by SIGPIPE like any filter, or, when
+// SIGPIPE is ignored, at the first write that finds the pipe closed.
+TEST_F(CliTest, ClosedPipeEndsQuietly) {
+    const std::string dir = clitest::Quoted(m_dir.string());
+    // 30,000 answers do not fit the pipe's buffer, so the program still writes after head left.
+    const std::string feed = "yes 1+1 | head -n 30000 | ";
+    EXPECT_EQ(shell("set -o pipefail; cd " + dir + "; " + feed + "\"$CLI\" 2>err | head -n 1 >out"), 141);
+    EXPECT_EQ(Slurp(m_dir / "out"), "2.00\n");
+    EXPECT_EQ(Slurp(m_dir / "err"), "");
+    EXPECT_EQ(shell("cd " + dir + "; trap '' PIPE; " + feed + "{ \"$CLI\" 2>err; echo $? >status; } | head -n 1 >out"), 0);
+    EXPECT_EQ(Slurp(m_dir / "out"), "2.00\n");
+    EXPECT_EQ(Slurp(m_dir / "err"), "");
+    EXPECT_EQ(Slurp(m_dir / "status"), "2\n");
 }
 
 } // namespace
