@@ -21,6 +21,10 @@ struct RecordingSink final : eval::NoticeSink {
 
 std::string lineLabel(long line) { return line > 0 ? "第" + std::to_string(line) + "行：" : std::string(); }
 
+bool isBlank(std::u16string_view text) {
+    return text.find_first_not_of(u" \t\v\f") == std::u16string_view::npos;
+}
+
 class Session {
 public:
     Session(const CalculatorOptions& options, std::ostream& out, std::ostream& err, bool flushEachLine)
@@ -28,6 +32,13 @@ public:
 
     // line is 0 for command-line arguments.
     void compute(const std::u16string& typed, long line) {
+        // An expression file skips its empty lines before they get here and computes a line of
+        // spaces as the window does; an argument or a line typed or piped in gets an answer line
+        // of its own even when blank, so the answers stay aligned with the inputs.
+        if (!m_options.file && isBlank(typed)) {
+            answerBlank(typed);
+            return;
+        }
         RecordingSink sink;
         const eval::Calculation c = eval::RunCalculation(typed, m_options.precision, sink);
         const bool ok = c.status == eval::CalculationStatus::Ok;
@@ -36,7 +47,7 @@ public:
             notices.pop_back(); // the bracket message is the failure itself
         for (const std::u16string& n : notices)
             m_err << lineLabel(line) << toUtf8(n) << '\n';
-        if (!ok && !typed.empty()) {
+        if (!ok) {
             m_failed = true;
             m_err << lineLabel(line) << toUtf8(c.message) << '\n';
         }
@@ -65,6 +76,21 @@ public:
     const std::string& results() const { return m_results; }
 
 private:
+    void answerBlank(const std::u16string& typed) {
+        if (m_options.json) {
+            const nlohmann::ordered_json j = {{"expression", toUtf8(typed)},
+                                              {"status", "empty"},
+                                              {"result", nullptr},
+                                              {"value", nullptr},
+                                              {"notices", nlohmann::ordered_json::array()},
+                                              {"message", nullptr}};
+            m_out << j.dump() << '\n';
+        } else {
+            m_out << '\n';
+        }
+        flush();
+    }
+
     void flush() {
         if (m_flush) {
             m_out.flush();
@@ -114,7 +140,7 @@ int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostre
             if (!line)
                 break;
             ++number;
-            if (!line->empty())
+            if (!line->empty() || !options.file)
                 session.compute(Decode(*line, encoding), number);
         }
         if (reader.failed()) {

@@ -82,8 +82,33 @@ TEST_F(CliTest, UsageErrors) {
 TEST_F(CliTest, StandardInputLineByLine) {
     const CliRun r = run({}, "1+2=\n\n3×4\r\n(1+2\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "3.00\n12.00\n\n");
+    EXPECT_EQ(r.out, "3.00\n\n12.00\n\n");
     EXPECT_EQ(r.err, "第4行：算式中的小括号不匹配，请检查！\n");
+}
+
+// Blank inputs get an empty answer line of their own and fail nothing, so answer n belongs to
+// input n; an expression file keeps skipping its empty lines (GbkExpressionFile).
+TEST_F(CliTest, BlankInputsKeepAnswersAligned) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+    };
+    const Row rows[] = {
+        {"standard input", {}, "1+1\n\n \t\n2*3", "2.00\n\n\n6.00\n"},
+        {"arguments", {"1+1", "", "  ", "2*3"}, "", "2.00\n\n\n6.00\n"},
+        {"only blank", {""}, "", "\n"},
+        {"json", {"--json", "", " "}, "",
+         "{\"expression\":\"\",\"status\":\"empty\",\"result\":null,\"value\":null,\"notices\":[],\"message\":null}\n"
+         "{\"expression\":\" \",\"status\":\"empty\",\"result\":null,\"value\":null,\"notices\":[],\"message\":null}\n"},
+    };
+    for (const Row& row : rows) {
+        const CliRun r = run(row.args, row.input);
+        EXPECT_EQ(r.status, 0) << row.name;
+        EXPECT_EQ(r.out, row.out) << row.name;
+        EXPECT_EQ(r.err, "") << row.name;
+    }
 }
 
 TEST_F(CliTest, GbkExpressionFile) {
