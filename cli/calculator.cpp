@@ -51,7 +51,9 @@ public:
             m_failed = true;
             m_err << lineLabel(line) << toUtf8(c.message) << '\n';
         }
-        if (m_options.json) {
+        if (resultsToOutput()) {
+            // Standard output carries the results file alone.
+        } else if (m_options.json) {
             nlohmann::ordered_json j;
             j["expression"] = toUtf8(typed);
             j["status"] = ok ? "ok" : c.status == eval::CalculationStatus::Brackets ? "brackets" : "error";
@@ -77,6 +79,8 @@ public:
 
 private:
     void answerBlank(const std::u16string& typed) {
+        if (resultsToOutput())
+            return; // standard output carries the results file alone
         if (m_options.json) {
             const nlohmann::ordered_json j = {{"expression", toUtf8(typed)},
                                               {"status", "empty"},
@@ -90,6 +94,8 @@ private:
         }
         flush();
     }
+
+    bool resultsToOutput() const { return m_options.resultsFile == kStandardStream; }
 
     void flush() {
         if (m_flush) {
@@ -112,7 +118,7 @@ int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostre
                   fileio::SystemCalls& calls) {
     std::FILE* source = input;
     std::FILE* opened = nullptr;
-    if (options.file) {
+    if (options.file && *options.file != kStandardStream) {
         opened = fileio::OpenReadStream(calls, *options.file);
         if (!opened) {
             const int e = errno;
@@ -161,6 +167,9 @@ int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostre
     if (options.resultsFile && status != kAllSucceeded) {
         // Answers to part of a file would pass for the whole: the earlier results file stays.
         err << "velmora-cli: 输入未能读完，结果文件 " << *options.resultsFile << " 未写出\n";
+    } else if (options.resultsFile == kStandardStream) {
+        if (!out.write(session.results().data(), static_cast<std::streamsize>(session.results().size())).flush())
+            return kUsageOrInput;
     } else if (options.resultsFile) {
         // Pipes are written too: `--results /dev/stdout` in a pipeline, or a FIFO a script reads.
         if (const int error = fileio::ReplaceFile(calls, *options.resultsFile, session.results(),

@@ -9,11 +9,15 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
 
 enum ExitStatus { kAllSucceeded = 0, kSomeFailed = 1, kUsageOrInput = 2 };
+
+// "-" as the expression file names standard input, as the results file standard output.
+inline constexpr std::string_view kStandardStream = "-";
 
 struct CalculatorOptions {
     int precision = 2;
@@ -21,7 +25,8 @@ struct CalculatorOptions {
     bool json = false;
     std::optional<std::string> file;        // an expression file instead of arguments or stdin
     std::optional<Encoding> encoding;       // default: GBK for a file, UTF-8 for standard input
-    std::optional<std::string> resultsFile; // "expression=result" lines, CR LF, GBK
+    std::optional<std::string> resultsFile; // "expression=result" lines, CR LF, GBK; "-" in place
+                                            // of the answers on standard output
     std::vector<std::string> expressions;   // UTF-8 arguments; none means read the input
 };
 

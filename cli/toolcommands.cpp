@@ -28,7 +28,14 @@ int RunWordsCommand(const std::vector<std::string>& texts, bool json, std::ostre
             continue;
         }
         const std::u16string source = eval::fromUtf8(text);
-        const std::string chinese = eval::toUtf8(wording::SpellChineseNumerals(source));
+        const std::u16string spelled = wording::SpellChineseNumerals(source);
+        if (spelled == wording::kOutOfRangeText) {
+            // The window's texts are printed all the same, so the lines stay three a text.
+            err << "velmora-cli: “" << eval::toUtf8(source) << "”超出转换范围：整数部分（含负号）最多 16 位，"
+                << "且只能含数字、“-”和“.”\n";
+            status = 1;
+        }
+        const std::string chinese = eval::toUtf8(spelled);
         const std::string financial = eval::toUtf8(wording::SpellFinancialCapitals(source));
         const std::string grouped = eval::toUtf8(wording::GroupDigits(source));
         if (json) {
