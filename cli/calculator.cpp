@@ -112,10 +112,8 @@ private:
     std::string m_results;
 };
 
-} // namespace
-
-int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostream& out, std::ostream& err,
-                  fileio::SystemCalls& calls) {
+int Run(const CalculatorOptions& options, std::FILE* input, LineSource* typed, std::ostream& out, std::ostream& err,
+        fileio::SystemCalls& calls) {
     std::FILE* source = input;
     std::FILE* opened = nullptr;
     if (options.file && *options.file != kStandardStream) {
@@ -139,7 +137,8 @@ int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostre
         }
     } else {
         const Encoding encoding = options.encoding.value_or(options.file ? Encoding::Gbk : Encoding::Utf8);
-        LineReader reader(source, options.file.has_value());
+        LineReader stream(source, options.file.has_value());
+        LineSource& reader = typed && !options.file ? *typed : stream;
         long number = 0;
         while (out) {
             const std::optional<std::string> line = reader.next();
@@ -181,6 +180,18 @@ int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostre
     if (status != kAllSucceeded)
         return status;
     return session.failed() ? kSomeFailed : kAllSucceeded;
+}
+
+} // namespace
+
+int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostream& out, std::ostream& err,
+                  fileio::SystemCalls& calls) {
+    return Run(options, input, nullptr, out, err, calls);
+}
+
+int RunCalculator(const CalculatorOptions& options, std::FILE* input, LineSource& typed, std::ostream& out,
+                  std::ostream& err, fileio::SystemCalls& calls) {
+    return Run(options, input, &typed, out, err, calls);
 }
 
 } // namespace cli

@@ -35,4 +35,9 @@ struct CalculatorOptions {
 int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostream& out, std::ostream& err,
                   fileio::SystemCalls& calls = fileio::HostSystemCalls());
 
+// The same, with the lines of standard input taken from `typed` (a terminal read with line
+// editing) when the run reads standard input line by line; `input` still serves --file -.
+int RunCalculator(const CalculatorOptions& options, std::FILE* input, LineSource& typed, std::ostream& out,
+                  std::ostream& err, fileio::SystemCalls& calls = fileio::HostSystemCalls());
+
 } // namespace cli

@@ -1,12 +1,14 @@
 // velmora-cli: the calculator for terminals and scripts, plus the wording and base tools.
 #include "cli/calculator.h"
 #include "cli/output.h"
+#include "cli/terminal.h"
 #include "cli/toolcommands.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -20,7 +22,8 @@ constexpr const char* kUsage =
     "用法：\n"
     "  velmora-cli [选项] [算式...]        计算每个算式，每行输出一个结果\n"
     "  velmora-cli [选项] --file 文件      逐行计算算式文件（默认 GBK 编码）\n"
-    "  velmora-cli [选项]                  从标准输入逐行读取算式（默认 UTF-8）\n"
+    "  velmora-cli [选项]                  从标准输入逐行读取算式（默认 UTF-8）；在终端上\n"
+    "                                      可编辑行、用上下方向键调出本次输入过的行，Ctrl+D 结束\n"
     "  velmora-cli words [--json] 文本...  结果的中文数字、财务大写和数字分组\n"
     "  velmora-cli base 进制 文本...       在 2、8、10、16、32 进制之间转换\n"
     "选项：\n"
@@ -180,6 +183,10 @@ static int run(int argc, char** argv, std::ostream& out) {
     }
     if (options.file && !options.expressions.empty())
         return usageError("--file 不能与命令行算式同时使用");
+    if (options.expressions.empty() && !options.file) {
+        if (const std::unique_ptr<cli::LineSource> typed = cli::OpenTerminalLines())
+            return cli::RunCalculator(options, stdin, *typed, out, std::cerr);
+    }
     return cli::RunCalculator(options, stdin, out, std::cerr);
 }
 
