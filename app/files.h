@@ -2,7 +2,8 @@
 // Files the main window reads and writes: expression files, results files and the settings
 // file. The window reaches the disk only through FileSystem, so tests can replace it (CI runs
 // as root, where no permission bit makes a file unwritable). Expression and results files are
-// GBK text (the code page their Chinese users' systems write), whatever the locale.
+// GBK text (the code page their Chinese users' systems write), whatever the locale, converted by
+// the file layer's converter (fileio/textcodec.h), the one the command line uses too.
 
 #include <QByteArray>
 #include <QString>
@@ -58,7 +59,8 @@ FileSystem& LocalFiles();
 // The expressions of an expression file, empty lines left out. A line ends at LF (a CR
 // anywhere in it is dropped, which covers CR LF), a Ctrl+Z ends the file, and the last line
 // needs no line end. Lines are split on the raw bytes and decoded one by one, so a broken
-// double-byte character cannot swallow a line end.
+// double-byte character cannot swallow a line end; what does not decode becomes U+FFFD as
+// fileio::Decode says.
 QStringList ReadExpressionLines(const QByteArray& bytes);
 
 // A results file: each line followed by CR LF, in GBK. Characters GBK lacks become "?".

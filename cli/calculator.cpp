@@ -70,7 +70,7 @@ public:
             m_out << '\n'; // keeps the answers aligned with the inputs
         }
         if (ok && m_options.resultsFile)
-            m_results += Encode(c.expression + u"=" + c.result + u"\r\n", Encoding::Gbk);
+            m_results += fileio::Encode(c.expression + u"=" + c.result + u"\r\n", Encoding::Gbk);
         flush();
     }
 
@@ -135,18 +135,38 @@ int Run(const CalculatorOptions& options, std::FILE* input, LineSource* typed, s
                 break;
             session.compute(eval::fromUtf8(e), 0);
         }
+    } else if (options.file) {
+        // The whole file first, then its lines, by the same rules and converter as the window's
+        // import, so a file reads the same in both.
+        std::string bytes;
+        char buffer[65536];
+        std::size_t got;
+        errno = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, source)) > 0)
+            bytes.append(buffer, got);
+        if (std::ferror(source)) {
+            // A cut-off file would pass for the whole: nothing of it is computed.
+            err << "velmora-cli: 读取输入失败：" << std::strerror(errno != 0 ? errno : EIO) << '\n';
+            status = kUsageOrInput;
+        } else {
+            const std::vector<std::u16string> lines =
+                fileio::DecodeExpressionFile(bytes, options.encoding.value_or(Encoding::Gbk));
+            for (std::size_t i = 0; i < lines.size() && out; ++i) {
+                if (!lines[i].empty())
+                    session.compute(lines[i], static_cast<long>(i + 1));
+            }
+        }
     } else {
-        const Encoding encoding = options.encoding.value_or(options.file ? Encoding::Gbk : Encoding::Utf8);
-        LineReader stream(source, options.file.has_value());
-        LineSource& reader = typed && !options.file ? *typed : stream;
+        const Encoding encoding = options.encoding.value_or(Encoding::Utf8);
+        LineReader stream(source, false);
+        LineSource& reader = typed ? *typed : stream;
         long number = 0;
         while (out) {
             const std::optional<std::string> line = reader.next();
             if (!line)
                 break;
             ++number;
-            if (!line->empty() || !options.file)
-                session.compute(Decode(*line, encoding), number);
+            session.compute(fileio::Decode(*line, encoding), number);
         }
         if (reader.failed()) {
             err << "velmora-cli: 读取输入失败：" << std::strerror(reader.error()) << '\n';

@@ -2,8 +2,9 @@
 // velmora-cli's calculator: each expression goes through the same calculation as the window's
 // Enter key, and its answer is one line (display text, general form or a JSON object).
 
-#include "cli/textcodec.h"
+#include "cli/linereader.h"
 #include "fileio/diskfiles.h"
+#include "fileio/textcodec.h"
 
 #include <cstdio>
 #include <iosfwd>
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace cli {
+
+using fileio::Encoding;
 
 enum ExitStatus { kAllSucceeded = 0, kSomeFailed = 1, kUsageOrInput = 2 };
 

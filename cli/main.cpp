@@ -169,9 +169,9 @@ static int run(int argc, char** argv, std::ostream& out) {
             if (!v)
                 return usageError("--encoding 需要 utf-8 或 gbk");
             if (*v == "utf-8" || *v == "utf8" || *v == "UTF-8")
-                options.encoding = cli::Encoding::Utf8;
+                options.encoding = fileio::Encoding::Utf8;
             else if (*v == "gbk" || *v == "GBK")
-                options.encoding = cli::Encoding::Gbk;
+                options.encoding = fileio::Encoding::Gbk;
             else
                 return usageError("未知编码：" + *v + "（可用 utf-8 或 gbk）");
         } else if (a.rfind("--", 0) == 0) {

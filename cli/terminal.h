@@ -2,7 +2,7 @@
 // Lines typed at a terminal, read with GNU readline: editing, Up and Down through the lines
 // typed earlier in the session, Ctrl+D to end. Only velmora-cli's main links it.
 
-#include "cli/textcodec.h"
+#include "cli/linereader.h"
 
 #include <memory>
 

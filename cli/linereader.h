@@ -1,20 +1,13 @@
 #pragma once
-// Byte streams to UTF-16 lines and back for the command line: expression files keep the line
-// rules of the window's import (LF or CR LF, a lone CR dropped, Ctrl+Z ends a file) and come in
-// GBK or UTF-8.
+// Standard input line by line for the command line: raw bytes, split at LF with every CR
+// dropped, a line of any length; a Ctrl+Z may end the input as it ends an expression file.
+// Decoding is the file layer's (fileio/textcodec.h).
 
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace cli {
-
-enum class Encoding { Utf8, Gbk };
-
-std::u16string Decode(std::string_view bytes, Encoding encoding);
-// Characters GBK cannot hold become "?": a results file is always written whole.
-std::string Encode(std::u16string_view text, Encoding encoding);
 
 // Lines read one at a time, as they come: standard input, or a terminal with line editing.
 struct LineSource {
