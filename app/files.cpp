@@ -87,7 +87,7 @@ FileSystem& LocalFiles() {
 QStringList ReadExpressionLines(const QByteArray& bytes) {
     QStringList lines;
     for (const std::u16string& line : fileio::DecodeExpressionFile(
-             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), fileio::Encoding::Gbk)) {
+             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         if (!line.empty())
             lines.append(toUi(line));
     }

@@ -150,7 +150,7 @@ int Run(const CalculatorOptions& options, std::FILE* input, LineSource* typed, s
             status = kUsageOrInput;
         } else {
             const std::vector<std::u16string> lines =
-                fileio::DecodeExpressionFile(bytes, options.encoding.value_or(Encoding::Gbk));
+                fileio::DecodeExpressionFile(bytes, options.encoding);
             for (std::size_t i = 0; i < lines.size() && out; ++i) {
                 if (!lines[i].empty())
                     session.compute(lines[i], static_cast<long>(i + 1));

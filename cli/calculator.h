@@ -27,7 +27,7 @@ struct CalculatorOptions {
     bool general = false;
     bool json = false;
     std::optional<std::string> file;        // an expression file instead of arguments or stdin
-    std::optional<Encoding> encoding;       // default: GBK for a file, UTF-8 for standard input
+    std::optional<Encoding> encoding;       // default: detected for a file, UTF-8 for standard input
     std::optional<std::string> resultsFile; // "expression=result" lines, CR LF, GBK; "-" in place
                                             // of the answers on standard output
     std::vector<std::string> expressions;   // UTF-8 arguments; none means read the input

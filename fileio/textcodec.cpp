@@ -21,6 +21,45 @@ std::size_t Utf8Length(unsigned char b) {
     return b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
 }
 
+// Well-formed UTF-8: no overlong form, no surrogate, nothing above U+10FFFF, nothing cut off.
+bool IsValidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        if (b0 < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length;
+        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            length = 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            length = 3;
+            low = b0 == 0xE0 ? 0xA0 : 0x80;
+            high = b0 == 0xED ? 0x9F : 0xBF;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            length = 4;
+            low = b0 == 0xF0 ? 0x90 : 0x80;
+            high = b0 == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (i + length > bytes.size())
+            return false;
+        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        if (b1 < low || b1 > high)
+            return false;
+        for (std::size_t k = 2; k < length; ++k) {
+            const auto b = static_cast<unsigned char>(bytes[i + k]);
+            if (b < 0x80 || b > 0xBF)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 // The bytes an undecodable GBK sequence at the front of `rest` takes: a lead byte with a
 // non-ASCII byte after it is one broken character; anything else is one byte, so an ASCII
 // character after a broken lead byte is read as itself.
@@ -98,8 +137,17 @@ std::string Encode(std::u16string_view text, Encoding encoding) {
                    [](std::string_view rest) { return Utf8Length(static_cast<unsigned char>(rest[0])); });
 }
 
-std::vector<std::u16string> DecodeExpressionFile(std::string_view bytes, Encoding encoding) {
+Encoding DetectEncoding(std::string_view bytes) {
+    if (bytes.starts_with(kUtf8Mark))
+        return Encoding::Utf8;
+    return !IsAscii(bytes) && IsValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Gbk;
+}
+
+std::vector<std::u16string> DecodeExpressionFile(std::string_view bytes, std::optional<Encoding> asked) {
     bytes = bytes.substr(0, bytes.find(kEndOfFile));
+    const Encoding encoding = asked.value_or(DetectEncoding(bytes));
+    if (encoding == Encoding::Utf8 && bytes.starts_with(kUtf8Mark))
+        bytes.remove_prefix(kUtf8Mark.size());
     std::vector<std::u16string> lines;
     std::string line;
     while (!bytes.empty()) {
