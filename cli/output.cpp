@@ -12,6 +12,7 @@ namespace cli {
 bool DescriptorOutput::writeAll(const char* bytes, std::size_t size) {
     if (m_error != 0)
         return false; // once an answer is lost, later ones must not appear after the gap
+    m_wrote = m_wrote || size > 0;
     while (size > 0) {
         const ssize_t n = ::write(m_fd, bytes, size);
         if (n < 0 && errno == EINTR)
@@ -63,7 +64,8 @@ int DescriptorOutput::close() {
         return m_error;
     drain();
     m_closed = true;
-    if (::close(m_fd) != 0 && m_error == 0 && errno != EINTR)
+    // A standard output closed from the start (`>&-`) loses nothing when nothing was written.
+    if (::close(m_fd) != 0 && m_error == 0 && errno != EINTR && !(errno == EBADF && !m_wrote))
         m_error = errno != 0 ? errno : EIO;
     return m_error;
 }

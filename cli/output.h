@@ -31,6 +31,7 @@ private:
 
     int m_fd;
     int m_error = 0;
+    bool m_wrote = false;
     bool m_closed = false;
     char m_buffer[16384];
 };

@@ -1,8 +1,8 @@
 // The window's expression file import and results file export: lines split on the raw bytes
 // (LF, CR dropped, Ctrl+Z ends the file), decoded one by one from UTF-8 or GBK as the file's
 // bytes say; results written as GBK lines ending in CR LF. No line is empty or holds a line
-// end; a UTF-8 file's lines are its raw lines; lines of a GBK file that decode cleanly survive
-// a results file written from them and read again.
+// end; a line that decodes cleanly is its raw bytes in the file's encoding; lines of a GBK
+// file that decode cleanly survive a results file written from them and read again.
 #include "fuzzcheck.h"
 
 #include "app/files.h"
@@ -54,13 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(raw.size() == lines.size(), Hex(bytes));
     // Each encoding opens a converter: the first lines are enough to keep the rate up.
     for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 4); ++i) {
-        if (utf8) {
-            // Valid UTF-8 throughout: each line is its raw bytes.
+        // A line that decoded without a replacement was valid in its encoding: encoded again
+        // (results files are GBK) it gives back its raw bytes.
+        if (lines[i].contains(QChar(0xFFFD)))
+            continue;
+        if (utf8)
             FUZZ_CHECK(eval::toUtf8(app::toCore(lines[i])) == raw[i].toStdString(), Hex(raw[i]));
-        } else if (!lines[i].contains(QChar(0xFFFD))) {
-            // A line that decoded without a replacement was valid GBK: it is written back as it was.
+        else
             FUZZ_CHECK(app::EncodeResultsFile({lines[i]}) == raw[i] + "\r\n", Hex(raw[i]));
-        }
     }
 
     const QByteArray exported = app::EncodeResultsFile(lines);

@@ -277,4 +277,14 @@ TEST_F(CliTest, ClosedPipeEndsQuietly) {
     EXPECT_EQ(Slurp(m_dir / "status"), "2\n");
 }
 
+// A closed standard output loses the answers: reported like a full disk. A run that writes
+// nothing loses nothing.
+TEST_F(CliTest, ClosedStandardOutput) {
+    const std::string dir = clitest::Quoted(m_dir.string());
+    EXPECT_EQ(shell("cd " + dir + "; \"$CLI\" 1+2 >&- 2>err"), 2);
+    EXPECT_EQ(Slurp(m_dir / "err"), "velmora-cli: 写入标准输出失败：Bad file descriptor\n");
+    EXPECT_EQ(shell("cd " + dir + "; : >empty.txt; \"$CLI\" --file empty.txt >&- 2>err"), 0);
+    EXPECT_EQ(Slurp(m_dir / "err"), "");
+}
+
 } // namespace
