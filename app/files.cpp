@@ -1,10 +1,11 @@
 #include "app/files.h"
 
+#include "app/textconv.h"
+#include "fileio/textcodec.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <cerrno>
 #include <string_view>
@@ -12,9 +13,6 @@
 namespace app {
 
 namespace {
-
-constexpr char kEndOfFile = '\x1A';
-constexpr auto kCodePage = "GBK";
 
 void Check(int error) {
     if (error != 0)
@@ -87,41 +85,23 @@ FileSystem& LocalFiles() {
 }
 
 QStringList ReadExpressionLines(const QByteArray& bytes) {
-    qsizetype end = bytes.indexOf(kEndOfFile);
-    if (end < 0)
-        end = bytes.size();
-    QStringDecoder decoder(kCodePage, QStringConverter::Flag::Stateless);
     QStringList lines;
-    QByteArray line;
-    qsizetype start = 0;
-    while (start < end) {
-        qsizetype stop = bytes.indexOf('\n', start);
-        if (stop < 0 || stop > end)
-            stop = end;
-        line = bytes.sliced(start, stop - start);
-        line.replace("\r", "");
-        if (!line.isEmpty()) {
-            // The decoder drops a lone lead byte at the very end of its input; with the line
-            // end after it, the byte shows as U+FFFD and the line cannot pass for a valid one.
-            line.append('\n');
-            QString text = decoder.decode(line);
-            if (text.endsWith(u'\n'))
-                text.chop(1);
-            lines.append(text);
-        }
-        start = stop + 1;
+    for (const std::u16string& line : fileio::DecodeExpressionFile(
+             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        if (!line.empty())
+            lines.append(toUi(line));
     }
     return lines;
 }
 
 QByteArray EncodeResultsFile(const QStringList& lines) {
-    QString text;
+    QByteArray bytes;
     for (const QString& line : lines) {
-        text += line;
-        text += QStringLiteral("\r\n");
+        const std::string encoded = fileio::Encode(toCore(line), fileio::Encoding::Gbk);
+        bytes.append(encoded.data(), static_cast<qsizetype>(encoded.size()));
+        bytes.append("\r\n");
     }
-    QStringEncoder encoder(kCodePage);
-    return encoder.encode(text);
+    return bytes;
 }
 
 } // namespace app

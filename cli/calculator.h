@@ -2,26 +2,34 @@
 // velmora-cli's calculator: each expression goes through the same calculation as the window's
 // Enter key, and its answer is one line (display text, general form or a JSON object).
 
-#include "cli/textcodec.h"
+#include "cli/linereader.h"
 #include "fileio/diskfiles.h"
+#include "fileio/textcodec.h"
 
 #include <cstdio>
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
 
+using fileio::Encoding;
+
 enum ExitStatus { kAllSucceeded = 0, kSomeFailed = 1, kUsageOrInput = 2 };
+
+// "-" as the expression file names standard input, as the results file standard output.
+inline constexpr std::string_view kStandardStream = "-";
 
 struct CalculatorOptions {
     int precision = 2;
     bool general = false;
     bool json = false;
     std::optional<std::string> file;        // an expression file instead of arguments or stdin
-    std::optional<Encoding> encoding;       // default: GBK for a file, UTF-8 for standard input
-    std::optional<std::string> resultsFile; // "expression=result" lines, CR LF, GBK
+    std::optional<Encoding> encoding;       // default: detected for a file, UTF-8 for standard input
+    std::optional<std::string> resultsFile; // "expression=result" lines, CR LF, GBK; "-" in place
+                                            // of the answers on standard output
     std::vector<std::string> expressions;   // UTF-8 arguments; none means read the input
 };
 
@@ -29,5 +37,10 @@ struct CalculatorOptions {
 // expression file and the results file are read and written through `calls`.
 int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostream& out, std::ostream& err,
                   fileio::SystemCalls& calls = fileio::HostSystemCalls());
+
+// The same, with the lines of standard input taken from `typed` (a terminal read with line
+// editing) when the run reads standard input line by line; `input` still serves --file -.
+int RunCalculator(const CalculatorOptions& options, std::FILE* input, LineSource& typed, std::ostream& out,
+                  std::ostream& err, fileio::SystemCalls& calls = fileio::HostSystemCalls());
 
 } // namespace cli

@@ -20,13 +20,22 @@ constexpr const char* kEmptyTextMessage = "velmora-cli: 空文本没有可转换
 int RunWordsCommand(const std::vector<std::string>& texts, bool json, std::ostream& out, std::ostream& err) {
     int status = 0;
     for (const std::string& text : texts) {
+        if (!out)
+            break; // the caller reports the lost output
         if (text.empty()) {
             err << kEmptyTextMessage << '\n';
             status = 1;
             continue;
         }
         const std::u16string source = eval::fromUtf8(text);
-        const std::string chinese = eval::toUtf8(wording::SpellChineseNumerals(source));
+        const std::u16string spelled = wording::SpellChineseNumerals(source);
+        if (spelled == wording::kOutOfRangeText) {
+            // The window's texts are printed all the same, so the lines stay three a text.
+            err << "velmora-cli: “" << eval::toUtf8(source) << "”超出转换范围：整数部分（含负号）最多 16 位，"
+                << "且只能含数字、“-”和“.”\n";
+            status = 1;
+        }
+        const std::string chinese = eval::toUtf8(spelled);
         const std::string financial = eval::toUtf8(wording::SpellFinancialCapitals(source));
         const std::string grouped = eval::toUtf8(wording::GroupDigits(source));
         if (json) {
@@ -55,6 +64,8 @@ int RunBaseCommand(const std::string& base, const std::vector<std::string>& text
     const int sourceBase = *known;
     int status = 0;
     for (const std::string& text : texts) {
+        if (!out)
+            break;
         // The window never converts an empty box; here an empty argument is refused like any
         // text the base does not accept rather than read as 0.
         const auto result =

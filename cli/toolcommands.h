@@ -10,7 +10,8 @@ namespace cli {
 
 // `velmora-cli words TEXT...`: for each display number text its Chinese numerals, its
 // financial capitals and its grouped digits, one line each; with json one object a line
-// ("text", "chinese", "financial", "grouped"). 0, or 1 when a text was empty.
+// ("text", "chinese", "financial", "grouped"). A text out of range gets the window's
+// "<数据超出范围>" texts and a message on err. 0, or 1 when a text was empty or out of range.
 int RunWordsCommand(const std::vector<std::string>& texts, bool json, std::ostream& out, std::ostream& err);
 
 // `velmora-cli base B TEXT...`: for each text in base B five lines "base<TAB>text", bases in

@@ -1,10 +1,11 @@
-// The command line's expression-file reading: raw lines from a FILE, then GBK or UTF-8
+// The command line's line reading: raw lines from a FILE, then the file layer's GBK or UTF-8
 // decoding, and the GBK encoding of results. Lines are compared with a split written here
 // from the line rules; decoded text never holds a line end or a broken surrogate pair; GBK
 // that decodes cleanly encodes back to the same bytes.
 #include "fuzzcheck.h"
 
-#include "cli/textcodec.h"
+#include "cli/linereader.h"
+#include "fileio/textcodec.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -66,23 +67,23 @@ bool WellFormed(std::u16string_view text) {
 
 void CheckDecoding(std::string_view line) {
     const std::string where = Hex(line);
-    for (const cli::Encoding encoding : {cli::Encoding::Gbk, cli::Encoding::Utf8}) {
-        const std::u16string text = cli::Decode(line, encoding);
+    for (const fileio::Encoding encoding : {fileio::Encoding::Gbk, fileio::Encoding::Utf8}) {
+        const std::u16string text = fileio::Decode(line, encoding);
         if (line.find_first_of("\r\n") == std::string_view::npos)
             FUZZ_CHECK(text.find_first_of(u"\r\n") == std::u16string::npos, "line end decoded from " + where);
         FUZZ_CHECK(WellFormed(text), where);
         FUZZ_CHECK(text.size() <= line.size(), where); // never more characters than bytes
-        const std::string encoded = cli::Encode(text, encoding);
+        const std::string encoded = fileio::Encode(text, encoding);
         if (text.find(u'\uFFFD') == std::u16string::npos) {
             // Nothing was replaced, so the bytes were valid in the encoding: they come back.
-            FUZZ_CHECK(encoded == line, (encoding == cli::Encoding::Gbk ? "GBK " : "UTF-8 ") + where +
+            FUZZ_CHECK(encoded == line, (encoding == fileio::Encoding::Gbk ? "GBK " : "UTF-8 ") + where +
                                             "came back as " + Hex(encoded));
         }
         // Whatever the text, its GBK form is valid GBK that decodes and encodes to itself.
-        const std::string gbk = cli::Encode(text, cli::Encoding::Gbk);
-        const std::u16string again = cli::Decode(gbk, cli::Encoding::Gbk);
+        const std::string gbk = fileio::Encode(text, fileio::Encoding::Gbk);
+        const std::u16string again = fileio::Decode(gbk, fileio::Encoding::Gbk);
         FUZZ_CHECK(again.find(u'\uFFFD') == std::u16string::npos, where);
-        FUZZ_CHECK(cli::Encode(again, cli::Encoding::Gbk) == gbk, where);
+        FUZZ_CHECK(fileio::Encode(again, fileio::Encoding::Gbk) == gbk, where);
     }
 }
 

@@ -114,9 +114,20 @@ void FilesTest::readExpressionLines_data() {
                                  << QStringList{QStringLiteral("3×4"), QStringLiteral("（1＋2）")};
     QTest::newRow("broken lead byte keeps the next line")
         << QByteArray("1\x81\n2\n") << QStringList{QStringLiteral("1\uFFFD"), "2"};
-    QTest::newRow("UTF-8 mark spoils only the first line") << QByteArray("\xEF\xBB\xBF"
-                                                                         "1\n2")
-                                                           << QStringList{QStringLiteral("锘\uFFFD1"), "2"};
+    QTest::newRow("UTF-8 mark: a UTF-8 file, the mark no character")
+        << QByteArray("\xEF\xBB\xBF"
+                      "1\n3\xC3\x97"
+                      "4")
+        << QStringList{"1", QStringLiteral("3×4")};
+    QTest::newRow("valid UTF-8 with a non-ASCII character is UTF-8")
+        << QByteArray("1+1\r\n3\xC3\x97"
+                      "4\r\n")
+        << QStringList{"1+1", QStringLiteral("3×4")};
+    QTest::newRow("one GBK character makes the whole file GBK")
+        << QByteArray("3\xC3\x97"
+                      "4\n3\xA1\xC1"
+                      "4\n")
+        << QStringList{QStringLiteral("3脳4"), QStringLiteral("3×4")};
 }
 
 void FilesTest::readExpressionLines() {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,10 +29,17 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
-    CliRun run(const std::vector<std::string>& args, const std::string& input = "") {
+    CliRun run(const std::vector<std::string>& args, const std::string& input = "", const std::string& stdoutTarget = "") {
         const fs::path in = m_dir / "stdin";
         std::ofstream(in, std::ios::binary) << input;
-        return clitest::RunCli(m_dir, args, in);
+        return clitest::RunCli(m_dir, args, in, stdoutTarget);
+    }
+
+    // Runs a bash pipeline with the program's path in $CLI; returns its exit status.
+    int shell(const std::string& script) {
+        const std::string command = "CLI=" + clitest::Quoted(VELMORA_CLI) + " bash -c " + clitest::Quoted(script);
+        const int raw = std::system(command.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
 
     fs::path m_dir;
@@ -58,25 +66,115 @@ TEST_F(CliTest, FailuresKeepOutputAligned) {
               "阶乘不能超过20！\n");
 }
 
+// A usage error names its fault on one line and points to the help, on standard error only.
 TEST_F(CliTest, UsageErrors) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"-p", "19", "1"},
-                                                  {"-p", "-1", "1"},
-                                                  {"-p"},
-                                                  {"--bogus", "1"},
-                                                  {"--encoding", "latin1"},
-                                                  {"--file", "/nonexistent/velmora.txt"}}) {
-        const CliRun r = run(args);
-        EXPECT_EQ(r.status, 2) << args[0];
-        EXPECT_EQ(r.out, "") << args[0];
-        EXPECT_NE(r.err, "") << args[0];
+    struct Row {
+        std::vector<std::string> args;
+        const char* fault;
+        const char* help;
+    };
+    const Row rows[] = {
+        {{"-p", "19", "1"}, "精度必须是 0 到 18 的整数", "velmora-cli --help"},
+        {{"-p", "-1", "1"}, "精度必须是 0 到 18 的整数", "velmora-cli --help"},
+        {{"-p"}, "精度必须是 0 到 18 的整数", "velmora-cli --help"},
+        {{"--bogus", "1"}, "未知选项：--bogus", "velmora-cli --help"},
+        {{"--encoding", "latin1"}, "未知编码：latin1", "velmora-cli --help"},
+        {{"--file"}, "--file 需要文件名", "velmora-cli --help"},
+        {{"--file", "x.txt", "1+1"}, "--file 不能与命令行算式同时使用", "velmora-cli --help"},
+        {{"words", "--bogus"}, "未知选项：--bogus", "velmora-cli words --help"},
+        {{"base"}, "base 需要进制", "velmora-cli base --help"},
+        {{"base", "7", "1"}, "进制必须是 2、8、10、16 或 32", "velmora-cli base --help"},
+    };
+    for (const Row& row : rows) {
+        const std::string name = row.args[0] + (row.args.size() > 1 ? " " + row.args[1] : "");
+        const CliRun r = run(row.args);
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(r.out, "") << name;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << name << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("velmora-cli: ", 0), 0u) << name;
+        EXPECT_NE(r.err.find(row.fault), std::string::npos) << name << ": " << r.err;
+        EXPECT_NE(r.err.find(std::string("“") + row.help + "”"), std::string::npos) << name << ": " << r.err;
     }
+    const CliRun missing = run({"--file", "/nonexistent/velmora.txt"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "velmora-cli: 无法读取算式文件 /nonexistent/velmora.txt：No such file or directory\n");
+}
+
+TEST_F(CliTest, VersionAndHelp) {
+    for (const char* option : {"--version", "-V"}) {
+        const CliRun r = run({option, "1+1"});
+        EXPECT_EQ(r.status, 0) << option;
+        EXPECT_EQ(r.out, "velmora-cli 1.5\n") << option;
+        EXPECT_EQ(r.err, "") << option;
+    }
+    struct Row {
+        std::vector<std::string> args;
+        const char* usage;
+    };
+    const Row rows[] = {
+        {{"--help"}, "用法：\n  velmora-cli [选项] [算式...]"},
+        {{"-h"}, "用法：\n  velmora-cli [选项] [算式...]"},
+        {{"words", "--help"}, "用法：velmora-cli words [--json] [--] 文本...\n"},
+        {{"words", "--json", "-h", "1"}, "用法：velmora-cli words [--json] [--] 文本...\n"},
+        {{"base", "--help"}, "用法：velmora-cli base 进制 [--] 文本...\n"},
+        {{"base", "-h"}, "用法：velmora-cli base 进制 [--] 文本...\n"},
+    };
+    for (const Row& row : rows) {
+        const CliRun r = run(row.args);
+        EXPECT_EQ(r.status, 0) << row.args[0];
+        EXPECT_EQ(r.out.rfind(row.usage, 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    // After "--" a text is a text again: "--help" is worded as the text it is.
+    EXPECT_EQ(run({"words", "--", "--help"}).status, 1);
+}
+
+// "-" names standard input for --file (read by the file rules) and standard output for
+// --results (which then carries the results file alone).
+TEST_F(CliTest, DashNamesTheStandardStreams) {
+    const CliRun file = run({"--file", "-"}, "1+2\n\n3\xa1\xc1" "4\r\n\x1A" "5\n");
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(file.out, "3.00\n12.00\n");
+    EXPECT_EQ(run({"--file=-", "-p0"}, "7\n").out, "7\n");
+
+    const CliRun results = run({"--results", "-", "1=", "x", "", "3×4"});
+    EXPECT_EQ(results.status, 1);
+    EXPECT_EQ(results.out, "1=1.00\r\n3\xa1\xc1" "4=12.00\r\n");
+    EXPECT_EQ(results.err, "算式不符合要求，请检查算式！\n");
+    EXPECT_FALSE(fs::exists(m_dir / "-"));
+    EXPECT_EQ(run({"--json", "--results=-", "2"}).out, "2=2.00\r\n");
 }
 
 TEST_F(CliTest, StandardInputLineByLine) {
     const CliRun r = run({}, "1+2=\n\n3×4\r\n(1+2\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "3.00\n12.00\n\n");
+    EXPECT_EQ(r.out, "3.00\n\n12.00\n\n");
     EXPECT_EQ(r.err, "第4行：算式中的小括号不匹配，请检查！\n");
+}
+
+// Blank inputs get an empty answer line of their own and fail nothing, so answer n belongs to
+// input n; an expression file keeps skipping its empty lines (GbkExpressionFile).
+TEST_F(CliTest, BlankInputsKeepAnswersAligned) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+    };
+    const Row rows[] = {
+        {"standard input", {}, "1+1\n\n \t\n2*3", "2.00\n\n\n6.00\n"},
+        {"arguments", {"1+1", "", "  ", "2*3"}, "", "2.00\n\n\n6.00\n"},
+        {"only blank", {""}, "", "\n"},
+        {"json", {"--json", "", " "}, "",
+         "{\"expression\":\"\",\"status\":\"empty\",\"result\":null,\"value\":null,\"notices\":[],\"message\":null}\n"
+         "{\"expression\":\" \",\"status\":\"empty\",\"result\":null,\"value\":null,\"notices\":[],\"message\":null}\n"},
+    };
+    for (const Row& row : rows) {
+        const CliRun r = run(row.args, row.input);
+        EXPECT_EQ(r.status, 0) << row.name;
+        EXPECT_EQ(r.out, row.out) << row.name;
+        EXPECT_EQ(r.err, "") << row.name;
+    }
 }
 
 TEST_F(CliTest, GbkExpressionFile) {
@@ -133,6 +231,60 @@ TEST_F(CliTest, ResultsFileThroughALinkReplacesTheTarget) {
     EXPECT_EQ(run({"--results", (m_dir / "link.txt").string(), "2"}).status, 0);
     EXPECT_TRUE(fs::is_symlink(m_dir / "link.txt"));
     EXPECT_EQ(Slurp(target), "2=2.00\r\n");
+}
+
+// Lost answers are never a success: every kind of run on a full disk says why and exits 2.
+TEST_F(CliTest, FullOutputIsReported) {
+    const fs::path list = m_dir / "list.txt";
+    std::ofstream(list) << "1+2\n3\n";
+    const std::vector<std::vector<std::string>> runs = {
+        {"1+2"},
+        {"--json", "1", "2"},
+        {"--file", list.string()},
+        {},
+        {"words", "12"},
+        {"base", "16", "FF"},
+        {"--help"},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        const std::string name = args.empty() ? "standard input" : args[0];
+        const CliRun r = run(args, "1+1\n2\n", "/dev/full");
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(r.err, "velmora-cli: 写入标准输出失败：No space left on device\n") << name;
+    }
+}
+
+// The results file is not written when the answers could not be: the earlier one stays.
+TEST_F(CliTest, FullOutputKeepsTheEarlierResultsFile) {
+    const fs::path results = m_dir / "results.txt";
+    std::ofstream(results) << "old";
+    EXPECT_EQ(run({"--results", results.string(), "1"}, "", "/dev/full").status, 2);
+    EXPECT_EQ(Slurp(results), "old");
+}
+
+// A reader that stops early ends the run quietly: killed by SIGPIPE like any filter, or, when
+// SIGPIPE is ignored, at the first write that finds the pipe closed.
+TEST_F(CliTest, ClosedPipeEndsQuietly) {
+    const std::string dir = clitest::Quoted(m_dir.string());
+    // 30,000 answers do not fit the pipe's buffer, so the program still writes after head left.
+    const std::string feed = "{ yes 1+1 | head -n 30000; } 2>/dev/null | ";
+    EXPECT_EQ(shell("set -o pipefail; cd " + dir + "; " + feed + "\"$CLI\" 2>err | head -n 1 >out"), 141);
+    EXPECT_EQ(Slurp(m_dir / "out"), "2.00\n");
+    EXPECT_EQ(Slurp(m_dir / "err"), "");
+    EXPECT_EQ(shell("cd " + dir + "; trap '' PIPE; " + feed + "{ \"$CLI\" 2>err; echo $? >status; } | head -n 1 >out"), 0);
+    EXPECT_EQ(Slurp(m_dir / "out"), "2.00\n");
+    EXPECT_EQ(Slurp(m_dir / "err"), "");
+    EXPECT_EQ(Slurp(m_dir / "status"), "2\n");
+}
+
+// A closed standard output loses the answers: reported like a full disk. A run that writes
+// nothing loses nothing.
+TEST_F(CliTest, ClosedStandardOutput) {
+    const std::string dir = clitest::Quoted(m_dir.string());
+    EXPECT_EQ(shell("cd " + dir + "; \"$CLI\" 1+2 >&- 2>err"), 2);
+    EXPECT_EQ(Slurp(m_dir / "err"), "velmora-cli: 写入标准输出失败：Bad file descriptor\n");
+    EXPECT_EQ(shell("cd " + dir + "; : >empty.txt; \"$CLI\" --file empty.txt >&- 2>err"), 0);
+    EXPECT_EQ(Slurp(m_dir / "err"), "");
 }
 
 } // namespace

@@ -34,14 +34,16 @@ inline std::string Quoted(const std::string& text) {
 }
 
 // Runs the program with `args` and standard input from `input`; the captured streams go through
-// files in `scratch`.
+// files in `scratch`, or standard output to `stdoutTarget` when one is given (say /dev/full).
 inline CliRun RunCli(const std::filesystem::path& scratch, const std::vector<std::string>& args,
-                     const std::filesystem::path& input) {
+                     const std::filesystem::path& input, const std::string& stdoutTarget = "") {
     const std::filesystem::path out = scratch / "stdout", err = scratch / "stderr";
     std::string command = Quoted(VELMORA_CLI);
     for (const std::string& arg : args)
         command += ' ' + Quoted(arg);
-    command += " <" + Quoted(input.string()) + " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
+    std::filesystem::remove(out);
+    command += " <" + Quoted(input.string()) + " >" + Quoted(stdoutTarget.empty() ? out.string() : stdoutTarget) +
+               " 2>" + Quoted(err.string());
     const int raw = std::system(command.c_str());
     CliRun result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);

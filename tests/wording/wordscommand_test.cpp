@@ -30,7 +30,7 @@ TEST(WordsCommand, ThreeLinesPerText) {
 
 TEST(WordsCommand, JsonObjectPerLine) {
     const CommandRun run = RunWords({"12.05", "1E20"}, true);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1); // 1E20 is out of range
     std::istringstream lines(run.out);
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));
@@ -48,10 +48,21 @@ TEST(WordsCommand, JsonObjectPerLine) {
 
 TEST(WordsCommand, InvalidUtf8StillGivesValidJson) {
     const CommandRun run = RunWords({"12\xff"}, true);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     const auto object = nlohmann::json::parse(run.out);
     EXPECT_EQ(object.at("text"), "12\xEF\xBF\xBD");
     EXPECT_EQ(object.at("chinese"), "<数据超出范围>");
+}
+
+// Out of range: the window's texts as it shows them, one message each, status 1.
+TEST(WordsCommand, OutOfRangeIsReportedAndTheRestGoesOn) {
+    const CommandRun run = RunWords({"12345678901234567", "abc", "7"}, false);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "<数据超出范围>\n<数据超出范围>\n12,345,678,901,234,567\n"
+                       "<数据超出范围>\n<数据超出范围>\nabc\n七\n柒元整\n7\n");
+    EXPECT_EQ(run.err, "velmora-cli: “12345678901234567”超出转换范围：整数部分（含负号）最多 16 位，且只能含数字、“-”和“.”\n"
+                       "velmora-cli: “abc”超出转换范围：整数部分（含负号）最多 16 位，且只能含数字、“-”和“.”\n");
+    EXPECT_EQ(RunWords({"1234567890123456", "-123456789012345"}, false).status, 0); // 16 characters
 }
 
 TEST(WordsCommand, EmptyTextIsReportedAndTheRestGoesOn) {

@@ -1,0 +1,44 @@
+#pragma once
+// Text files as the window and the command line both read and write them: GBK (the code page
+// their Chinese users' systems write) or UTF-8, decoded to UTF-16 and encoded back through one
+// converter, so that one file reads and writes the same byte for byte in both. No Qt.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fileio {
+
+enum class Encoding { Utf8, Gbk };
+
+// GBK is glibc's table through iconv: the euro sign is 0x80 (as code page 936 has it) and the
+// user-defined areas (AAA1–AFFE, F8A1–FEFE, A140–A7A0) are unmapped. Whatever is no character
+// becomes one U+FFFD: a lead byte (0x81–0xFE) takes a following non-ASCII byte along, while a
+// lead byte before an ASCII byte or at the end, and a byte that starts nothing (0xFF), are
+// replaced alone, so a broken character never swallows an ASCII character after it. In UTF-8
+// each byte that starts no valid sequence becomes U+FFFD.
+std::u16string Decode(std::string_view bytes, Encoding encoding);
+
+// Characters GBK cannot hold become "?": a results file is always written whole.
+std::string Encode(std::u16string_view text, Encoding encoding);
+
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// The encoding an expression file is read in when none is asked for: UTF-8 when it starts with
+// the UTF-8 byte order mark, or when its bytes are valid UTF-8 and hold at least one non-ASCII
+// character; GBK otherwise (ASCII reads the same in both). Expression characters beyond ASCII
+// (×, ÷, full-width signs) are two-byte GBK characters whose first byte cannot start a UTF-8
+// character, so a GBK file that holds any of them never passes for UTF-8.
+Encoding DetectEncoding(std::string_view bytes);
+
+// The lines of an expression file, empty ones included so that callers can number the lines:
+// a line ends at LF, every CR is dropped (which covers CR LF), a Ctrl+Z ends the file and the
+// last line needs no line end. Lines are split on the raw bytes and decoded one by one, so a
+// broken double-byte character cannot swallow a line end. The encoding is detected (above)
+// from the bytes before the Ctrl+Z unless one is given; read as UTF-8, a leading byte order
+// mark is no part of the first line, while read as GBK its bytes are characters like any.
+std::vector<std::u16string> DecodeExpressionFile(std::string_view bytes,
+                                                 std::optional<Encoding> encoding = std::nullopt);
+
+} // namespace fileio

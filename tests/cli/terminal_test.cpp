@@ -1,0 +1,109 @@
+// velmora-cli typed at a terminal, through a pseudo-terminal: a line is answered when Enter is
+// pressed, the Up arrow brings back the earlier line instead of being computed as text, and
+// Ctrl+D ends the session with status 0.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class TerminalSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_pid = ::forkpty(&m_master, nullptr, nullptr, nullptr);
+        ASSERT_GE(m_pid, 0) << "forkpty: " << std::strerror(errno);
+        if (m_pid == 0) {
+            ::setenv("TERM", "dumb", 1);
+            ::setenv("LC_ALL", "C.UTF-8", 1);
+            ::execl(VELMORA_CLI, VELMORA_CLI, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+
+    void TearDown() override {
+        if (m_pid > 0 && !m_reaped) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+
+    void type(const std::string& keys) {
+        ASSERT_EQ(::write(m_master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+    // Reads the terminal until `text` has appeared `times` times in all that was shown, or the
+    // program ends, or nothing comes for 10 s.
+    bool waitFor(const std::string& text, int times) {
+        for (;;) {
+            if (Count(text) >= times)
+                return true;
+            if (!readSome())
+                return Count(text) >= times;
+        }
+    }
+
+    // Reads until the program closes the terminal; its exit status, or -1 on a time-out.
+    int waitForExit() {
+        while (readSome()) {
+        }
+        int raw = 0;
+        if (::waitpid(m_pid, &raw, 0) != m_pid)
+            return -1;
+        m_reaped = true;
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    }
+
+    int Count(const std::string& text) const {
+        int n = 0;
+        for (std::size_t at = m_shown.find(text); at != std::string::npos; at = m_shown.find(text, at + 1))
+            ++n;
+        return n;
+    }
+
+    std::string m_shown;
+
+private:
+    // False at the end of the output or after 10 s without any.
+    bool readSome() {
+        pollfd p{m_master, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n <= 0)
+            return false; // EIO once the program has closed its side
+        m_shown.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    int m_master = -1;
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+};
+
+TEST_F(TerminalSession, EnterUpArrowAndCtrlD) {
+    type("1+1\r");
+    ASSERT_TRUE(waitFor("2.00", 1)) << m_shown;
+    type("2*3\r");
+    ASSERT_TRUE(waitFor("6.00", 1)) << m_shown;
+    type("\x1b[A\x1b[A\r"); // twice Up: back to 1+1
+    ASSERT_TRUE(waitFor("2.00", 2)) << m_shown;
+    type("\x04");
+    EXPECT_EQ(waitForExit(), 0) << m_shown;
+    EXPECT_EQ(m_shown.find("不匹配"), std::string::npos) << m_shown;
+    EXPECT_EQ(m_shown.find("算式不符合要求"), std::string::npos) << m_shown;
+}
+
+} // namespace
