@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
 jobs=$(nproc)
-cmake --preset dev
+cmake --preset dev -DVELMORA_WERROR=ON
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
 cmake --preset asan
