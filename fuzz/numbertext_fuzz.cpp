@@ -7,6 +7,7 @@
 #include "eval/errors.h"
 #include "eval/numbertext.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <locale.h>
@@ -166,7 +167,10 @@ void CheckReadNumber(std::u16string_view text) {
         return;
     FUZZ_CHECK(std::memcmp(&tried, &read, 10) == 0, Printable(text));
     FUZZ_CHECK(std::isfinite(tried), Printable(text));
-    const long double expected = strtold_l(syntax.clean.c_str(), nullptr, CLocale());
+    long double expected = strtold_l(syntax.clean.c_str(), nullptr, CLocale());
+    // Below the smallest normal extended value the reading gives zero, never a subnormal.
+    if (std::fabs(expected) < LDBL_MIN)
+        expected = 0;
     FUZZ_CHECK(tried == expected, "value differs from the C library's reading: " + Printable(text));
     if (tried != 0)
         FUZZ_CHECK(std::signbit(tried) == syntax.negative, Printable(text));

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -59,6 +60,29 @@ TEST(NumberTextRead, RejectedFormsNameTheWholeText) {
             EXPECT_EQ(u8(e.text()), std::string("'") + text + "' is not a valid floating point value");
         }
     }
+}
+
+// The smallest normal extended value is about 3.3621031431120935063E-4932; below it a text reads
+// as zero with its sign, never as a subnormal.
+TEST(NumberTextRead, UnderflowReadsAsZero) {
+    const ReadRow rows[] = {
+        {"smallest normal", "3.3621031431120935063E-4932", LDBL_MIN},
+        {"smallest normal, negative", "-3.3621031431120935063E-4932", -LDBL_MIN},
+        {"just above the smallest normal", "3.3621031431120936E-4932", 3.3621031431120936E-4932L},
+        {"just above, negative", "-3.3621031431120936E-4932", -3.3621031431120936E-4932L},
+        {"just below the smallest normal", "3.3621031431120935E-4932", 0},
+        {"just below, negative", "-3.3621031431120935E-4932", 0},
+        {"subnormal range", "3.3E-4932", 0},
+        {"far below", "1E-4940", 0},
+        {"below the smallest subnormal", "1E-4960", 0},
+    };
+    for (const ReadRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        const long double v = ReadNumber(u16(r.text));
+        EXPECT_EQ(v, r.value);
+        EXPECT_EQ(std::signbit(v), r.text[0] == '-');
+    }
+    EXPECT_GT(ReadNumber(u"3.3621031431120936E-4932"), LDBL_MIN);
 }
 
 TEST(NumberTextRead, IsExtendedPrecision) {
