@@ -183,6 +183,8 @@ TEST(NumberTextDisplay, Decimals) {
         {"exponent not padded for 5", 1e20, 5, "1E20"},
         {"exponent 18 digits", 2432902008176640000.0 * 1.5, 2, "3.64935301226496E18"},
         {"negative exponent form", -1e20, 2, "-1E20"},
+        {"eighteen digits at the edge of their rounding", 1.0000017e22, 2, "1.0000016999999999E22"},
+        {"the same, exponent padded", -1.0000017e22, 3, "-1.0000016999999999E022"},
     };
     for (const DisplayRow& r : rows) {
         SCOPED_TRACE(r.name);
