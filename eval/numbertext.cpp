@@ -99,7 +99,9 @@ Digits roundedDigits(double value) {
 // The magnitude rounded to 15 significant digits (via 18), trailing zeros dropped. When the
 // shortest text that reads back as the value has at most 15 digits, those are the digits: the
 // value lies within half a unit of its 17th digit of them, far inside the 15-digit rounding.
-// Subnormal values carry fewer bits, so they always take the long way.
+// With 16 or 17 digits, the digits after the 15th decide the rounding unless they are exactly
+// half a unit of it (see below). Subnormal values carry fewer bits, so they always take the
+// long way.
 Digits fifteenDigits(double value) {
     if (std::fabs(value) < DBL_MIN)
         return roundedDigits(value);
@@ -116,7 +118,33 @@ Digits fifteenDigits(double value) {
         std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), d.exponent);
         return d;
     }
-    return roundedDigits(value);
+    // With 16 or 17 digits, let T be the point half a unit of the 15th digit above S's first 15
+    // digits (a 16-digit number). T is not strictly between the value and S: it would then lie
+    // closer to the value than S and, with at most as many digits, be the shortest text instead.
+    // And where the value lies within half a unit of the 18th digit of T (as close as the 18-digit
+    // rounding can pull it onto T), T is within half an ulp of it (at least 0.27 units of the
+    // 17th digit), so S is T itself. So unless S is T, the 18-digit text falls on S's side of T.
+    const int tail = (text[16] - '0') * 10 + (count == 17 ? text[17] - '0' : 0);
+    if (tail == 50)
+        return roundedDigits(value);
+    Digits d;
+    d.digits += text[0];
+    d.digits.append(text.substr(2, 14));
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), d.exponent);
+    if (tail >= 50) {
+        int i = 14;
+        while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9')
+            d.digits[static_cast<std::size_t>(i--)] = '0';
+        if (i >= 0) {
+            ++d.digits[static_cast<std::size_t>(i)];
+        } else {
+            d.digits.insert(d.digits.begin(), '1');
+            d.digits.pop_back();
+            ++d.exponent;
+        }
+    }
+    dropTrailingZeros(d.digits);
+    return d;
 }
 
 constexpr std::array<double, 23> kPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -127,10 +155,11 @@ constexpr std::array<double, 23> kPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
 // exactly the magnitude. The smallest such k gives m without trailing zeros. The magnitude then
 // lies within half an ulp of m / 10^k, far inside half a unit of its 15th digit, so m's digits are
 // the 15-digit rounding.
-bool shortDecimal(double magnitude, std::uint64_t& m, std::size_t& k) {
+bool shortDecimal(double magnitude, std::uint64_t& m, std::size_t& k,
+                  std::size_t maxDecimals = kPowersOfTen.size() - 1) {
     if (magnitude < 1e-4 || magnitude >= 1e15)
         return false;
-    for (k = 0; k < kPowersOfTen.size(); ++k) {
+    for (k = 0; k <= maxDecimals; ++k) {
         const double scaled = magnitude * kPowersOfTen[k];
         if (scaled >= 1e15)
             return false;
@@ -347,7 +376,10 @@ std::u16string FormatGeneral(double value) {
         return nonFinite(value);
     std::uint64_t m = 0;
     std::size_t k = 0;
-    if (shortDecimal(std::fabs(value), m, k))
+    // Beyond a few decimals the shortest text is found as fast as the search goes on, and a
+    // value that is no short decimal (a sine, a third) would go through every power of ten.
+    constexpr std::size_t kSearchedDecimals = 6;
+    if (shortDecimal(std::fabs(value), m, k, kSearchedDecimals))
         return fixedText(value < 0, m, k, 0);
     Digits d = fifteenDigits(value);
     const int e = d.exponent + 1; // magnitude = 0.d1d2... x 10^e

@@ -266,7 +266,7 @@ TEST(NumberTextGeneral, AgreesWithLongWayOnManyValues) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (int i = 0; i < 200000; ++i) {
         double v;
-        switch (i % 3) {
+        switch (i % 4) {
         case 0: { // any bit pattern
             std::uint64_t bits = rng();
             std::memcpy(&v, &bits, sizeof v);
@@ -275,9 +275,19 @@ TEST(NumberTextGeneral, AgreesWithLongWayOnManyValues) {
         case 1: // short decimals, the usual results
             v = std::round(unit(rng) * 1e6) / std::pow(10.0, static_cast<double>(rng() % 12));
             break;
-        default: // quotients like 1/3
+        case 2: // quotients like 1/3
             v = static_cast<double>(rng() % 1000 + 1) / static_cast<double>(rng() % 997 + 1);
             break;
+        default: { // a few ulps from half a unit of the 15th digit, where the 18-digit rounding decides
+            std::string tie = std::to_string(rng() % 9 + 1) + ".";
+            for (int d = 0; d < 14; ++d)
+                tie += static_cast<char>('0' + rng() % 10);
+            tie += "5e" + std::to_string(static_cast<int>(rng() % 600) - 300);
+            v = std::strtod(tie.c_str(), nullptr);
+            for (int steps = static_cast<int>(rng() % 25) - 12; steps != 0; steps += steps > 0 ? -1 : 1)
+                v = std::nextafter(v, steps > 0 ? HUGE_VAL : 0.0);
+            break;
+        }
         }
         if (!std::isfinite(v) || v == 0)
             continue;
