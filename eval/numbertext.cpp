@@ -213,6 +213,58 @@ std::string exponentForm(const std::string& digits, int exponent, int minExponen
     return out + e;
 }
 
+// 10^0 ... 10^27 are exact in extended precision.
+constexpr std::size_t kExactPowerCount = 28;
+constexpr auto kExactPowers = [] {
+    std::array<long double, kExactPowerCount> p{};
+    p[0] = 1.0L;
+    for (std::size_t k = 1; k < p.size(); ++k)
+        p[k] = p[k - 1] * 10.0L;
+    return p;
+}();
+
+// The 15-digit rounding of most values without printing them: the magnitude times an exact
+// power of ten, in extended precision, lands in [10^14, 10^15) off by at most 2^-64 of it, that
+// is 5.5E-5 of a unit of the 15th digit. Rounding that to a whole number gives the rule's digits
+// unless its fraction lies near one half, where the 18-digit rounding first could tip it
+// (within 0.0005); there, and outside the powers the table holds, it gives up.
+bool scaledDigits(double value, Digits& d) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-13 && magnitude < 1e41))
+        return false;
+    int binary = 0;
+    std::frexp(magnitude, &binary);
+    // floor(log10(2^(binary - 1))): the decimal exponent itself or one below it.
+    int exponent = static_cast<int>(std::floor((binary - 1) * 0.30102999566398120));
+    for (int attempt = 0; attempt < 2; ++attempt, ++exponent) {
+        const int shift = 14 - exponent;
+        if (shift <= -static_cast<int>(kExactPowerCount) || shift >= static_cast<int>(kExactPowerCount))
+            return false;
+        const long double scaled = shift >= 0 ? magnitude * kExactPowers[static_cast<std::size_t>(shift)]
+                                              : magnitude / kExactPowers[static_cast<std::size_t>(-shift)];
+        if (scaled >= 1e15L)
+            continue;
+        if (scaled < 1e14L)
+            return false;
+        const auto whole = static_cast<std::uint64_t>(scaled);
+        const long double fraction = scaled - static_cast<long double>(whole);
+        if (fraction > 0.499L && fraction < 0.501L)
+            return false;
+        std::uint64_t m = whole + (fraction > 0.5L ? 1 : 0);
+        if (m == 1000000000000000ULL) {
+            m = 100000000000000ULL;
+            ++exponent;
+        }
+        std::array<char, 24> buf{};
+        const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), m);
+        d.digits.assign(buf.data(), res.ptr);
+        dropTrailingZeros(d.digits);
+        d.exponent = exponent;
+        return true;
+    }
+    return false;
+}
+
 std::u16string nonFinite(double value) {
     if (std::isnan(value))
         return u"NAN";
@@ -381,26 +433,51 @@ std::u16string FormatGeneral(double value) {
     constexpr std::size_t kSearchedDecimals = 6;
     if (shortDecimal(std::fabs(value), m, k, kSearchedDecimals))
         return fixedText(value < 0, m, k, 0);
-    Digits d = fifteenDigits(value);
+    Digits d;
+    if (!scaledDigits(value, d))
+        d = fifteenDigits(value);
     const int e = d.exponent + 1; // magnitude = 0.d1d2... x 10^e
-    std::string out = value < 0 ? "-" : "";
+    const std::string& digits = d.digits;
+    const int count = static_cast<int>(digits.size());
+    // At most a sign, 15 digits, "0.", three zeros or "E-" and three exponent digits.
+    std::array<char16_t, 32> out{};
+    std::size_t at = 0;
+    if (value < 0)
+        out[at++] = u'-';
     if (e > 15 || e < -3) {
-        out += exponentForm(d.digits, e - 1, 0);
+        out[at++] = static_cast<char16_t>(digits[0]);
+        if (count > 1) {
+            out[at++] = u'.';
+            for (int i = 1; i < count; ++i)
+                out[at++] = static_cast<char16_t>(digits[static_cast<std::size_t>(i)]);
+        }
+        out[at++] = u'E';
+        int x = e - 1;
+        if (x < 0) {
+            out[at++] = u'-';
+            x = -x;
+        }
+        std::array<char, 8> exponent{};
+        const auto res = std::to_chars(exponent.data(), exponent.data() + exponent.size(), x);
+        for (const char* c = exponent.data(); c != res.ptr; ++c)
+            out[at++] = static_cast<char16_t>(*c);
     } else if (e >= 1) {
-        std::string digits = d.digits;
-        if (static_cast<int>(digits.size()) < e)
-            digits.append(static_cast<std::size_t>(e) - digits.size(), '0');
-        out.append(digits, 0, static_cast<std::size_t>(e));
-        if (static_cast<int>(digits.size()) > e) {
-            out += '.';
-            out.append(digits, static_cast<std::size_t>(e));
+        for (int i = 0; i < e; ++i)
+            out[at++] = i < count ? static_cast<char16_t>(digits[static_cast<std::size_t>(i)]) : u'0';
+        if (count > e) {
+            out[at++] = u'.';
+            for (int i = e; i < count; ++i)
+                out[at++] = static_cast<char16_t>(digits[static_cast<std::size_t>(i)]);
         }
     } else {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-e), '0');
-        out += d.digits;
+        out[at++] = u'0';
+        out[at++] = u'.';
+        for (int i = 0; i < -e; ++i)
+            out[at++] = u'0';
+        for (int i = 0; i < count; ++i)
+            out[at++] = static_cast<char16_t>(digits[static_cast<std::size_t>(i)]);
     }
-    return ascii(out);
+    return std::u16string(out.data(), at);
 }
 
 std::u16string FormatDisplay(double value, int decimals) {
