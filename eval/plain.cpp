@@ -411,7 +411,7 @@ private:
             case u't':
             case u'a':
                 for (std::size_t k = 0; k < kNames.size(); ++k)
-                    if (m_nameHint[k] == n && text.substr(i).starts_with(kNames[k]))
+                    if (kNames[k][0] == c && m_nameHint[k] == n && text.substr(i).starts_with(kNames[k]))
                         m_nameHint[k] = i;
                 break;
             default:
@@ -522,7 +522,27 @@ std::optional<std::u16string> RewriteOnce(std::u16string_view folded, NoticeSink
 
 } // namespace rules
 
+namespace {
+
+// A text of number characters, with a "-" only in front or as an exponent sign, is a plain
+// number with nothing to fold: the common content of a bracket, read without setting up a
+// working text.
+bool isBareNumber(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!detail::isNumberChar(text[i]) && !(text[i] == u'-' && (i == 0 || isExponentSign(text, i))))
+            return false;
+    return true;
+}
+
+} // namespace
+
 double EvaluatePlain(std::u16string_view text, NoticeSink& notices) {
+    if (isBareNumber(text)) {
+        const double value = static_cast<double>(ReadNumber(text));
+        if (std::isinf(value))
+            ThrowOverflow();
+        return value;
+    }
     // A loop, not one call per step: a long expression must not exhaust the stack.
     WorkingText work(text);
     for (;;) {
