@@ -55,6 +55,87 @@ struct Cut {
     OperationCode code = OperationCode::opAdd;
 };
 
+// A text with a gap where it was last edited. The rewriting edits near where it edited before
+// (a rule takes its occurrences from the left, the sums at the start), so moving the gap costs
+// about the size of the fragments rather than the length of the text.
+class GapText {
+public:
+    explicit GapText(std::u16string_view text) { assign(text); }
+
+    void assign(std::u16string_view text) {
+        m_gap = text.size() / 4 + kMinGap;
+        m_buf.assign(m_gap + text.size(), u' ');
+        std::copy(text.begin(), text.end(), m_buf.begin() + static_cast<std::ptrdiff_t>(m_gap));
+        m_gapStart = 0;
+    }
+
+    std::size_t size() const { return m_buf.size() - m_gap; }
+    char16_t operator[](std::size_t i) const { return m_buf[i < m_gapStart ? i : i + m_gap]; }
+
+    // The characters from i up to the gap or the end, in one piece (i < size()).
+    std::u16string_view pieceFrom(std::size_t i) const {
+        if (i < m_gapStart)
+            return {m_buf.data() + i, m_gapStart - i};
+        return {m_buf.data() + i + m_gap, size() - i};
+    }
+
+    // The characters [0, to) in one piece.
+    std::u16string_view prefix(std::size_t to) {
+        moveGap(to);
+        return {m_buf.data(), to};
+    }
+
+    void replace(std::size_t from, std::size_t to, std::u16string_view value) {
+        moveGap(to);
+        m_gapStart = from;
+        m_gap += to - from;
+        if (value.size() > m_gap) {
+            // Grow the gap in proportion to the text, so growing costs linear time in all.
+            const std::size_t extra = value.size() + size() / 2 + kMinGap;
+            m_buf.insert(m_buf.begin() + static_cast<std::ptrdiff_t>(m_gapStart + m_gap), extra, u' ');
+            m_gap += extra;
+        }
+        std::copy(value.begin(), value.end(), m_buf.begin() + static_cast<std::ptrdiff_t>(m_gapStart));
+        m_gapStart += value.size();
+        m_gap -= value.size();
+    }
+
+private:
+    static constexpr std::size_t kMinGap = 64;
+
+    void moveGap(std::size_t pos) {
+        char16_t* b = m_buf.data();
+        if (pos < m_gapStart)
+            std::char_traits<char16_t>::move(b + pos + m_gap, b + pos, m_gapStart - pos);
+        else if (pos > m_gapStart)
+            std::char_traits<char16_t>::move(b + m_gapStart, b + m_gapStart + m_gap, pos - m_gapStart);
+        m_gapStart = pos;
+    }
+
+    std::vector<char16_t> m_buf;
+    std::size_t m_gapStart = 0;
+    std::size_t m_gap = 0;
+};
+
+// numberEnd over the pieces of a gap text: most characters are looked at without asking
+// which side of the gap they are on.
+std::size_t numberEnd(const GapText& text, std::size_t from) {
+    std::size_t e = from;
+    while (e < text.size()) {
+        const std::u16string_view piece = text.pieceFrom(e);
+        std::size_t k = 0;
+        while (k < piece.size() && detail::isNumberChar(piece[k]))
+            ++k;
+        e += k;
+        if (k == piece.size())
+            continue;
+        if (!isExponentSign(text, e))
+            break;
+        ++e;
+    }
+    return e;
+}
+
 // End of a number that starts at `from`: the first position that is not part of it.
 template <typename Text> std::size_t numberEnd(const Text& text, std::size_t from) {
     std::size_t e = from;
@@ -124,61 +205,6 @@ template <typename Text> std::optional<Cut> cutSum(const Text& text) {
 [[noreturn]] void throwNotANumber(std::u16string_view text) {
     throw ConversionError(u"'" + std::u16string(text) + u"' is not a valid floating point value");
 }
-
-// A text with a gap where it was last edited. The rewriting edits near where it edited before
-// (a rule takes its occurrences from the left, the sums at the start), so moving the gap costs
-// about the size of the fragments rather than the length of the text.
-class GapText {
-public:
-    explicit GapText(std::u16string_view text) { assign(text); }
-
-    void assign(std::u16string_view text) {
-        m_gap = text.size() / 4 + kMinGap;
-        m_buf.assign(m_gap + text.size(), u' ');
-        std::copy(text.begin(), text.end(), m_buf.begin() + static_cast<std::ptrdiff_t>(m_gap));
-        m_gapStart = 0;
-    }
-
-    std::size_t size() const { return m_buf.size() - m_gap; }
-    char16_t operator[](std::size_t i) const { return m_buf[i < m_gapStart ? i : i + m_gap]; }
-
-    // The characters [0, to) in one piece.
-    std::u16string_view prefix(std::size_t to) {
-        moveGap(to);
-        return {m_buf.data(), to};
-    }
-
-    void replace(std::size_t from, std::size_t to, std::u16string_view value) {
-        moveGap(to);
-        m_gapStart = from;
-        m_gap += to - from;
-        if (value.size() > m_gap) {
-            // Grow the gap in proportion to the text, so growing costs linear time in all.
-            const std::size_t extra = value.size() + size() / 2 + kMinGap;
-            m_buf.insert(m_buf.begin() + static_cast<std::ptrdiff_t>(m_gapStart + m_gap), extra, u' ');
-            m_gap += extra;
-        }
-        std::copy(value.begin(), value.end(), m_buf.begin() + static_cast<std::ptrdiff_t>(m_gapStart));
-        m_gapStart += value.size();
-        m_gap -= value.size();
-    }
-
-private:
-    static constexpr std::size_t kMinGap = 64;
-
-    void moveGap(std::size_t pos) {
-        char16_t* b = m_buf.data();
-        if (pos < m_gapStart)
-            std::char_traits<char16_t>::move(b + pos + m_gap, b + pos, m_gapStart - pos);
-        else if (pos > m_gapStart)
-            std::char_traits<char16_t>::move(b + m_gapStart, b + m_gapStart + m_gap, pos - m_gapStart);
-        m_gapStart = pos;
-    }
-
-    std::vector<char16_t> m_buf;
-    std::size_t m_gapStart = 0;
-    std::size_t m_gap = 0;
-};
 
 // The signs whose first occurrence decides a rule.
 constexpr std::array<char16_t, 4> kTracked{u'!', u'^', u'*', u'/'};
@@ -285,8 +311,15 @@ private:
     // The first occurrence of a tracked sign, or npos.
     std::size_t first(std::size_t k) {
         std::size_t i = m_signHint[k];
-        while (i < m_text.size() && m_text[i] != kTracked[k])
-            ++i;
+        while (i < m_text.size()) {
+            const std::u16string_view piece = m_text.pieceFrom(i);
+            const std::size_t at = piece.find(kTracked[k]);
+            if (at != npos) {
+                i += at;
+                break;
+            }
+            i += piece.size();
+        }
         m_signHint[k] = i;
         return i < m_text.size() ? i : npos;
     }
@@ -340,8 +373,18 @@ private:
     // left, that is while the sums are taken from the start, where it is the sum's own sign.
     std::size_t firstBlocking() {
         std::size_t i = m_blockingHint;
-        while (i < m_text.size() && !(isSign(m_text[i]) && blocking(i)))
+        while (i < m_text.size()) {
+            const std::u16string_view piece = m_text.pieceFrom(i);
+            const std::size_t k = piece.find_first_of(u"+-");
+            if (k == npos) {
+                i += piece.size();
+                continue;
+            }
+            i += k;
+            if (blocking(i))
+                break;
             ++i;
+        }
         m_blockingHint = i;
         return i < m_text.size() ? i : npos;
     }
