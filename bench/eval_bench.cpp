@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <utility>
 #include <string>
@@ -33,6 +34,47 @@ BENCHMARK(BM_Typical);
 // The same length with functions, whose extended-precision library calls dominate.
 void BM_TypicalWithFunctions(benchmark::State& state) { calculate(state, u"{[(1+2)*3]^2}/4+sin30-log2,8*1.5"); }
 BENCHMARK(BM_TypicalWithFunctions);
+
+// One rewriting step's arithmetic and number text on its own, to tell the engine's share of a
+// long expression from what its operations cost: a sine (extended precision, argument reduction
+// beyond pi/4), the sum of two 15-digit results, and the sum of two short decimals.
+void operation(benchmark::State& state, const std::vector<std::u16string>& fragments, eval::OperationCode code) {
+    NullSink sink;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(eval::ApplyOperation(fragments[i], code, sink));
+        i = i + 1 == fragments.size() ? 0 : i + 1;
+    }
+}
+
+std::vector<std::u16string> fragments(std::u16string (*make)(int)) {
+    std::vector<std::u16string> v;
+    for (int i = 0; i < 89; ++i)
+        v.push_back(make(i));
+    return v;
+}
+
+std::u16string ascii16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+void BM_OperationSine(benchmark::State& state) {
+    static const auto args = fragments([](int i) { return ascii16(std::to_string(i) + ".5"); });
+    operation(state, args, eval::OperationCode::opSin);
+}
+BENCHMARK(BM_OperationSine);
+
+void BM_OperationSumOf15Digits(benchmark::State& state) {
+    static const auto sums = fragments([](int i) {
+        return eval::FormatGeneral(i * 1234.567 + 0.123) + u"+" + eval::FormatGeneral(std::sin(i + 0.5));
+    });
+    operation(state, sums, eval::OperationCode::opAdd);
+}
+BENCHMARK(BM_OperationSumOf15Digits);
+
+void BM_OperationSumOfDecimals(benchmark::State& state) {
+    static const auto sums = fragments([](int i) { return ascii16(std::to_string(i * 25 + 1) + ".5+0.75"); });
+    operation(state, sums, eval::OperationCode::opAdd);
+}
+BENCHMARK(BM_OperationSumOfDecimals);
 
 void BM_Sum(benchmark::State& state) {
     std::u16string text = u"1.25";
