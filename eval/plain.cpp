@@ -4,8 +4,8 @@
 //
 // Searching the whole text again at every cycle makes a long text quadratic, so the evaluator
 // keeps what the cycles ask up to date across edits instead. It rests on one fact about the
-// rules: a step writes back number text, which holds no "!", "^", "*", "/", no lower-case
-// letter and no sign but a leading "-", so no step creates an occurrence of a sign or a name.
+// rules: a step writes back number text, which holds no "!", "^", "*", "/" and no lower-case
+// letter, so no step creates an occurrence of one of those signs or of a name.
 // The first occurrence of each can therefore only move right, and a position remembered for it
 // stays good across every edit that does not cover it. Everything that can change through an
 // edit (whether a "+" or "-" is an exponent sign, which sign pairs need folding) depends only on
