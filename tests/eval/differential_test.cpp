@@ -183,6 +183,50 @@ TEST(Differential, FunctionRulesMatchTheStepByStepProcedure) {
     EXPECT_GT(notified * 20, count) << notified << " of " << count << " texts showed a notice";
 }
 
+// Long texts of terms that mostly evaluate, with many sign pairs between them: they take the
+// evaluator through many steps, through the global fold of many pairs at once, and through the
+// growth of its text as long results replace short terms.
+std::u16string longText(std::mt19937& rng) {
+    static const char16_t* const kTerms[] = {u"0.5",    u"2",      u"3",   u"1.5",    u"1E-5",  u"2.5E-3",
+                                             u"sin0.5", u"cos1",   u"tan1", u"sec0.5", u"csc1",  u"cot2",
+                                             u"ln2",    u"log2,8", u"3!",  u"0!",     u"2^3",   u"arcsin0.5",
+                                             u"arccos0.3", u"arctan2", u"arccot-1", u"arcsec2", u"arccsc3", u"-3!"};
+    static const char16_t* const kOperators[] = {u"+", u"-", u"*", u"/", u"+-", u"--", u"*-", u"+", u"-", u"+-"};
+    std::u16string text;
+    const int terms = static_cast<int>(rng() % 61) + 20;
+    for (int t = 0; t < terms; ++t) {
+        if (t > 0)
+            text += rng() % 40 == 0 ? u"-+-" : kOperators[rng() % 10];
+        else if (rng() % 5 == 0)
+            text += u"-";
+        text += kTerms[rng() % (sizeof(kTerms) / sizeof(kTerms[0]))];
+    }
+    return text;
+}
+
+TEST(Differential, LongTextsMatchTheStepByStepProcedure) {
+    const char* env = std::getenv("VELMORA_DIFF_COUNT");
+    const long count = env ? std::atol(env) / 10 : 1000;
+    std::mt19937 rng(171217);
+    long valued = 0;
+    long manyPairs = 0;
+    for (long i = 0; i < count; ++i) {
+        const std::u16string text = longText(rng);
+        const Exact fast = exactOutcome([&](NoticeSink& s) { return EvaluatePlain(text, s); });
+        const Exact literal = exactOutcome([&](NoticeSink& s) { return literalEvaluate(text, s); });
+        ASSERT_EQ(fast.value, literal.value) << u8(text);
+        ASSERT_EQ(fast.failure, literal.failure) << u8(text);
+        ASSERT_EQ(fast.notices, literal.notices) << u8(text);
+        valued += fast.value.empty() ? 0 : 1;
+        long pairs = 0;
+        for (std::size_t k = 1; k < text.size(); ++k)
+            pairs += (text[k - 1] == u'-' || text[k - 1] == u'+') && text[k] == u'-' ? 1 : 0;
+        manyPairs += pairs > 16 ? 1 : 0;
+    }
+    EXPECT_GT(valued * 3, count) << valued << " of " << count << " texts gave a value";
+    EXPECT_GT(manyPairs * 10, count) << manyPairs << " of " << count << " texts held more than 16 sign pairs";
+}
+
 // Numbers joined by operators, sometimes a function or a minus: texts that mostly evaluate.
 std::u16string simple(std::mt19937& rng) {
     static const char16_t* const kNumbers[] = {u"1", u"2", u"0.5", u"3.25", u"10", u"1E-5", u"7", u"0"};
