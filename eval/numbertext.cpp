@@ -366,9 +366,9 @@ bool TryReadNumber(std::u16string_view text, long double& value) {
     const long double v = strtold_l(clean.c_str(), &end, cLocale());
     if (end != clean.c_str() + clean.size() || std::isinf(v))
         return false; // beyond the extended range
-    // Below the smallest normal extended value the text reads as zero rather than as a
-    // subnormal: a subnormal operand would turn "1/3E-4940" into an overflow and let
-    // "1E-4940*1E4932" come out as a value where the arithmetic treats the operand as gone.
+    // An underflowing value reads as zero: below the smallest normal extended value there is no
+    // subnormal in between, so "1/3E-4940" is a division by zero rather than an overflow and
+    // "1E-4940*1E4932" is 0 rather than a rounding remnant of a subnormal.
     value = std::fabs(v) < LDBL_MIN ? std::copysign(0.0L, v) : v;
     return true;
 }
