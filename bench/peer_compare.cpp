@@ -1,7 +1,10 @@
 // Velmora's command line against `bc -l` on the same generated inputs, measured side by side in
 // one run (the machine is shared and noisy, so only the ratios of interleaved medians count).
 //
-//   peer_compare [terms] [lines] [repetitions]
+//   peer_compare [terms] [lines] [repetitions] [family repetitions]
+//
+// The families are long single-line expressions of one function each, where bc has the function
+// (s, c, a, l, and a factorial defined at the top of bc's input).
 //
 // Prints, per workload, both medians and the ratio; exits 1 when a program fails on its input.
 #include <algorithm>
@@ -96,12 +99,36 @@ std::pair<std::string, std::string> mixedLine(std::mt19937& rng) {
     }
 }
 
+// The families compared with bc: Velmora's term, bc's term, and bc's definitions.
+struct FamilyPair {
+    const char* name;
+    std::string (*velmora)(long i);
+    std::string (*bc)(long i);
+    const char* preamble;
+};
+
+std::string half(long i) { return std::to_string(i % 89) + ".5"; }
+std::string positive(long i) { return std::to_string(i % 89 + 1) + ".5"; }
+
+constexpr const char* kBcFactorial =
+    "define f(n) { auto r; r = 1; while (n > 1) { r = r * n; n = n - 1; }; return (r); }\n";
+
+const FamilyPair kFamilies[] = {
+    {"sin", [](long i) { return "sin" + half(i); }, [](long i) { return "s(" + half(i) + ")"; }, ""},
+    {"cos", [](long i) { return "cos(" + half(i) + ")"; }, [](long i) { return "c(" + half(i) + ")"; }, ""},
+    {"arctan", [](long i) { return "arctan" + half(i); }, [](long i) { return "a(" + half(i) + ")"; }, ""},
+    {"ln", [](long i) { return "ln" + positive(i); }, [](long i) { return "l(" + positive(i) + ")"; }, ""},
+    {"factorial", [](long i) { return std::to_string(i % 21) + "!"; },
+     [](long i) { return "f(" + std::to_string(i % 21) + ")"; }, kBcFactorial},
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     const long terms = argc > 1 ? std::atol(argv[1]) : 100000;
     const long lines = argc > 2 ? std::atol(argv[2]) : 100000;
     const int repetitions = argc > 3 ? std::atoi(argv[3]) : 5;
+    const int familyRepetitions = argc > 4 ? std::atoi(argv[4]) : 3;
     const std::string velmora = VELMORA_CLI;
     const fs::path dir = fs::temp_directory_path() / ("velmora-peer-" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -125,20 +152,39 @@ int main(int argc, char** argv) {
             theirs << b << "\n";
         }
     }
-    const std::vector<Workload> workloads = {
+    std::vector<std::pair<Workload, int>> familyWorkloads;
+    for (const FamilyPair& f : kFamilies) {
+        const fs::path mine = dir / (std::string(f.name) + ".txt");
+        const fs::path theirs = dir / (std::string(f.name) + ".bc");
+        std::ofstream m(mine), t(theirs);
+        t << f.preamble;
+        for (long i = 0; i < terms; ++i) {
+            m << (i ? "+" : "") << f.velmora(i);
+            t << (i ? "+" : "") << f.bc(i);
+        }
+        m << "\n";
+        t << "\n";
+        familyWorkloads.push_back(
+            {{std::string(f.name) + " family, " + std::to_string(terms) + " terms", mine, {"--general"}, theirs, 1},
+             familyRepetitions});
+    }
+    std::vector<std::pair<Workload, int>> runs;
+    for (Workload w : std::vector<Workload>{
         {"sum of " + std::to_string(terms) + " terms", dir / "sum.txt", {"--general"}, dir / "sum.txt", 1},
         {"chain of " + std::to_string(terms) + " products and quotients", dir / "chain.txt", {"--general"},
          dir / "chain.txt", 1},
         {"file of " + std::to_string(lines) + " short mixed lines", dir / "lines.txt",
          {"--file", (dir / "lines.txt").string()}, dir / "lines.bc", lines},
-    };
+         })
+        runs.push_back({std::move(w), repetitions});
+    runs.insert(runs.end(), familyWorkloads.begin(), familyWorkloads.end());
 
     int failures = 0;
     std::cout << "workload | velmora-cli median | bc -l median | velmora / bc time";
     std::cout << " | velmora lines/s | bc lines/s\n";
-    for (const Workload& w : workloads) {
+    for (const auto& [w, count] : runs) {
         std::vector<double> mine, theirs;
-        for (int r = 0; r < repetitions; ++r) { // interleaved, so both see the same load
+        for (int r = 0; r < count; ++r) { // interleaved, so both see the same load
             std::vector<std::string> args{velmora};
             args.insert(args.end(), w.velmoraArgs.begin(), w.velmoraArgs.end());
             mine.push_back(timed(args, w.velmoraInput));

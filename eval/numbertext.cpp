@@ -99,7 +99,9 @@ Digits roundedDigits(double value) {
 // The magnitude rounded to 15 significant digits (via 18), trailing zeros dropped. When the
 // shortest text that reads back as the value has at most 15 digits, those are the digits: the
 // value lies within half a unit of its 17th digit of them, far inside the 15-digit rounding.
-// Subnormal values carry fewer bits, so they always take the long way.
+// With 16 or 17 digits, the digits after the 15th decide the rounding unless they are exactly
+// half a unit of it (see below). Subnormal values carry fewer bits, so they always take the
+// long way.
 Digits fifteenDigits(double value) {
     if (std::fabs(value) < DBL_MIN)
         return roundedDigits(value);
@@ -116,7 +118,33 @@ Digits fifteenDigits(double value) {
         std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), d.exponent);
         return d;
     }
-    return roundedDigits(value);
+    // With 16 or 17 digits, let T be the point half a unit of the 15th digit above S's first 15
+    // digits (a 16-digit number). T is not strictly between the value and S: it would then lie
+    // closer to the value than S and, with at most as many digits, be the shortest text instead.
+    // And where the value lies within half a unit of the 18th digit of T (as close as the 18-digit
+    // rounding can pull it onto T), T is within half an ulp of it (at least 0.27 units of the
+    // 17th digit), so S is T itself. So unless S is T, the 18-digit text falls on S's side of T.
+    const int tail = (text[16] - '0') * 10 + (count == 17 ? text[17] - '0' : 0);
+    if (tail == 50)
+        return roundedDigits(value);
+    Digits d;
+    d.digits += text[0];
+    d.digits.append(text.substr(2, 14));
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), d.exponent);
+    if (tail >= 50) {
+        int i = 14;
+        while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9')
+            d.digits[static_cast<std::size_t>(i--)] = '0';
+        if (i >= 0) {
+            ++d.digits[static_cast<std::size_t>(i)];
+        } else {
+            d.digits.insert(d.digits.begin(), '1');
+            d.digits.pop_back();
+            ++d.exponent;
+        }
+    }
+    dropTrailingZeros(d.digits);
+    return d;
 }
 
 constexpr std::array<double, 23> kPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -127,10 +155,11 @@ constexpr std::array<double, 23> kPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
 // exactly the magnitude. The smallest such k gives m without trailing zeros. The magnitude then
 // lies within half an ulp of m / 10^k, far inside half a unit of its 15th digit, so m's digits are
 // the 15-digit rounding.
-bool shortDecimal(double magnitude, std::uint64_t& m, std::size_t& k) {
+bool shortDecimal(double magnitude, std::uint64_t& m, std::size_t& k,
+                  std::size_t maxDecimals = kPowersOfTen.size() - 1) {
     if (magnitude < 1e-4 || magnitude >= 1e15)
         return false;
-    for (k = 0; k < kPowersOfTen.size(); ++k) {
+    for (k = 0; k <= maxDecimals; ++k) {
         const double scaled = magnitude * kPowersOfTen[k];
         if (scaled >= 1e15)
             return false;
@@ -182,6 +211,58 @@ std::string exponentForm(const std::string& digits, int exponent, int minExponen
     if (static_cast<int>(e.size()) < minExponentDigits)
         e.insert(0, static_cast<std::size_t>(minExponentDigits) - e.size(), '0');
     return out + e;
+}
+
+// 10^0 ... 10^27 are exact in extended precision.
+constexpr std::size_t kExactPowerCount = 28;
+constexpr auto kExactPowers = [] {
+    std::array<long double, kExactPowerCount> p{};
+    p[0] = 1.0L;
+    for (std::size_t k = 1; k < p.size(); ++k)
+        p[k] = p[k - 1] * 10.0L;
+    return p;
+}();
+
+// The 15-digit rounding of most values without printing them: the magnitude times an exact
+// power of ten, in extended precision, lands in [10^14, 10^15) off by at most 2^-64 of it, that
+// is 5.5E-5 of a unit of the 15th digit. Rounding that to a whole number gives the rule's digits
+// unless its fraction lies near one half, where the 18-digit rounding first could tip it
+// (within 0.0005); there, and outside the powers the table holds, it gives up.
+bool scaledDigits(double value, Digits& d) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-13 && magnitude < 1e41))
+        return false;
+    int binary = 0;
+    std::frexp(magnitude, &binary);
+    // floor(log10(2^(binary - 1))): the decimal exponent itself or one below it.
+    int exponent = static_cast<int>(std::floor((binary - 1) * 0.30102999566398120));
+    for (int attempt = 0; attempt < 2; ++attempt, ++exponent) {
+        const int shift = 14 - exponent;
+        if (shift <= -static_cast<int>(kExactPowerCount) || shift >= static_cast<int>(kExactPowerCount))
+            return false;
+        const long double scaled = shift >= 0 ? magnitude * kExactPowers[static_cast<std::size_t>(shift)]
+                                              : magnitude / kExactPowers[static_cast<std::size_t>(-shift)];
+        if (scaled >= 1e15L)
+            continue;
+        if (scaled < 1e14L)
+            return false;
+        const auto whole = static_cast<std::uint64_t>(scaled);
+        const long double fraction = scaled - static_cast<long double>(whole);
+        if (fraction > 0.499L && fraction < 0.501L)
+            return false;
+        std::uint64_t m = whole + (fraction > 0.5L ? 1 : 0);
+        if (m == 1000000000000000ULL) {
+            m = 100000000000000ULL;
+            ++exponent;
+        }
+        std::array<char, 24> buf{};
+        const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), m);
+        d.digits.assign(buf.data(), res.ptr);
+        dropTrailingZeros(d.digits);
+        d.exponent = exponent;
+        return true;
+    }
+    return false;
 }
 
 std::u16string nonFinite(double value) {
@@ -285,7 +366,10 @@ bool TryReadNumber(std::u16string_view text, long double& value) {
     const long double v = strtold_l(clean.c_str(), &end, cLocale());
     if (end != clean.c_str() + clean.size() || std::isinf(v))
         return false; // beyond the extended range
-    value = v;
+    // An underflowing value reads as zero: below the smallest normal extended value there is no
+    // subnormal in between, so "1/3E-4940" is a division by zero rather than an overflow and
+    // "1E-4940*1E4932" is 0 rather than a rounding remnant of a subnormal.
+    value = std::fabs(v) < LDBL_MIN ? std::copysign(0.0L, v) : v;
     return true;
 }
 
@@ -344,28 +428,56 @@ std::u16string FormatGeneral(double value) {
         return nonFinite(value);
     std::uint64_t m = 0;
     std::size_t k = 0;
-    if (shortDecimal(std::fabs(value), m, k))
+    // Beyond a few decimals the shortest text is found as fast as the search goes on, and a
+    // value that is no short decimal (a sine, a third) would go through every power of ten.
+    constexpr std::size_t kSearchedDecimals = 6;
+    if (shortDecimal(std::fabs(value), m, k, kSearchedDecimals))
         return fixedText(value < 0, m, k, 0);
-    Digits d = fifteenDigits(value);
+    Digits d;
+    if (!scaledDigits(value, d))
+        d = fifteenDigits(value);
     const int e = d.exponent + 1; // magnitude = 0.d1d2... x 10^e
-    std::string out = value < 0 ? "-" : "";
+    const std::string& digits = d.digits;
+    const int count = static_cast<int>(digits.size());
+    // At most a sign, 15 digits, "0.", three zeros or "E-" and three exponent digits.
+    std::array<char16_t, 32> out{};
+    std::size_t at = 0;
+    if (value < 0)
+        out[at++] = u'-';
     if (e > 15 || e < -3) {
-        out += exponentForm(d.digits, e - 1, 0);
+        out[at++] = static_cast<char16_t>(digits[0]);
+        if (count > 1) {
+            out[at++] = u'.';
+            for (int i = 1; i < count; ++i)
+                out[at++] = static_cast<char16_t>(digits[static_cast<std::size_t>(i)]);
+        }
+        out[at++] = u'E';
+        int x = e - 1;
+        if (x < 0) {
+            out[at++] = u'-';
+            x = -x;
+        }
+        std::array<char, 8> exponent{};
+        const auto res = std::to_chars(exponent.data(), exponent.data() + exponent.size(), x);
+        for (const char* c = exponent.data(); c != res.ptr; ++c)
+            out[at++] = static_cast<char16_t>(*c);
     } else if (e >= 1) {
-        std::string digits = d.digits;
-        if (static_cast<int>(digits.size()) < e)
-            digits.append(static_cast<std::size_t>(e) - digits.size(), '0');
-        out.append(digits, 0, static_cast<std::size_t>(e));
-        if (static_cast<int>(digits.size()) > e) {
-            out += '.';
-            out.append(digits, static_cast<std::size_t>(e));
+        for (int i = 0; i < e; ++i)
+            out[at++] = i < count ? static_cast<char16_t>(digits[static_cast<std::size_t>(i)]) : u'0';
+        if (count > e) {
+            out[at++] = u'.';
+            for (int i = e; i < count; ++i)
+                out[at++] = static_cast<char16_t>(digits[static_cast<std::size_t>(i)]);
         }
     } else {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-e), '0');
-        out += d.digits;
+        out[at++] = u'0';
+        out[at++] = u'.';
+        for (int i = 0; i < -e; ++i)
+            out[at++] = u'0';
+        for (int i = 0; i < count; ++i)
+            out[at++] = static_cast<char16_t>(digits[static_cast<std::size_t>(i)]);
     }
-    return ascii(out);
+    return std::u16string(out.data(), at);
 }
 
 std::u16string FormatDisplay(double value, int decimals) {

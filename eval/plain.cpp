@@ -1,11 +1,22 @@
 // The plain evaluator: rewrites a bracket-free text one operation at a time until a single
-// number is left. Each cycle looks for the first applicable rule from the text's first character.
+// number is left. Each cycle applies the first rule of a fixed order at the first occurrence of
+// its sign or name.
+//
+// Searching the whole text again at every cycle makes a long text quadratic, so the evaluator
+// keeps what the cycles ask up to date across edits instead. It rests on one fact about the
+// rules: a step writes back number text, which holds no "!", "^", "*", "/" and no lower-case
+// letter, so no step creates an occurrence of one of those signs or of a name.
+// The first occurrence of each can therefore only move right, and a position remembered for it
+// stays good across every edit that does not cover it. Everything that can change through an
+// edit (whether a "+" or "-" is an exponent sign, which sign pairs need folding) depends only on
+// the characters next to the edit and is looked at there.
 #include "eval/rules.h"
 #include "eval/scan.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace eval {
 
@@ -14,213 +25,474 @@ namespace {
 using detail::inNumber;
 using detail::isDigit;
 using detail::isExponentSign;
-using rules::Splice;
 constexpr auto npos = std::u16string_view::npos;
 
-struct FunctionName {
-    std::u16string_view name;
-    OperationCode code;
-    bool shortName; // skipped where the name sits inside an inverse name ("arcsin" holds "sin")
+// "log" and "ln", the six short names, then the six inverse names: the rule order. Each inverse
+// name holds its short name right after a "c"; that is how the short rules tell them apart.
+constexpr std::array<std::u16string_view, 14> kNames{u"log",    u"ln",     u"sin",    u"cos",    u"tan",
+                                                      u"cot",    u"sec",    u"csc",    u"arcsin", u"arccos",
+                                                      u"arctan", u"arccot", u"arcsec", u"arccsc"};
+constexpr std::array<OperationCode, 14> kNameCodes{
+    OperationCode::opLog,    OperationCode::opLn,     OperationCode::opSin,    OperationCode::opCos,
+    OperationCode::opTan,    OperationCode::opCot,    OperationCode::opSec,    OperationCode::opCsc,
+    OperationCode::opArcSin, OperationCode::opArcCos, OperationCode::opArcTan, OperationCode::opArcCot,
+    OperationCode::opArcSec, OperationCode::opArcCsc};
+constexpr std::size_t kLog = 0;
+constexpr std::size_t kLn = 1;
+constexpr std::size_t kFirstShort = 2;
+constexpr std::size_t kFirstInverse = 8; // names before this one make a text no plain number
+
+bool isSign(char16_t c) { return c == u'+' || c == u'-'; }
+bool isSignPair(char16_t a, char16_t b) { return isSign(a) && b == u'-'; }
+
+// One rewriting step, before it is computed: the characters [from, to) give way to the result of
+// ApplyOperation on the characters [argFrom, argTo) with the code.
+struct Cut {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::size_t argFrom = 0;
+    std::size_t argTo = 0;
+    OperationCode code = OperationCode::opAdd;
 };
 
-constexpr std::array<FunctionName, 12> kFunctionNames{{
-    {u"sin", OperationCode::opSin, true},
-    {u"cos", OperationCode::opCos, true},
-    {u"tan", OperationCode::opTan, true},
-    {u"cot", OperationCode::opCot, true},
-    {u"sec", OperationCode::opSec, true},
-    {u"csc", OperationCode::opCsc, true},
-    {u"arcsin", OperationCode::opArcSin, false},
-    {u"arccos", OperationCode::opArcCos, false},
-    {u"arctan", OperationCode::opArcTan, false},
-    {u"arccot", OperationCode::opArcCot, false},
-    {u"arcsec", OperationCode::opArcSec, false},
-    {u"arccsc", OperationCode::opArcCsc, false},
-}};
+// A text with a gap where it was last edited. The rewriting edits near where it edited before
+// (a rule takes its occurrences from the left, the sums at the start), so moving the gap costs
+// about the size of the fragments rather than the length of the text.
+class GapText {
+public:
+    explicit GapText(std::u16string_view text) { assign(text); }
 
-// The signs whose first occurrence decides a rule. A step never writes one of them back (a
-// number text holds none), so the first occurrence can only move right.
-constexpr std::array<char16_t, 4> kTracked{u'!', u'^', u'*', u'/'};
+    void assign(std::u16string_view text) {
+        m_gap = text.size() / 4 + kMinGap;
+        m_buf.assign(m_gap + text.size(), u' ');
+        std::copy(text.begin(), text.end(), m_buf.begin() + static_cast<std::ptrdiff_t>(m_gap));
+        m_gapStart = 0;
+    }
 
-bool isNameLetter(char16_t c) { return c == u'l' || c == u's' || c == u'c' || c == u't'; }
+    std::size_t size() const { return m_buf.size() - m_gap; }
+    char16_t operator[](std::size_t i) const { return m_buf[i < m_gapStart ? i : i + m_gap]; }
 
-// For each ASCII character: 0, the tracked sign's slot + 1, or kLetter for a letter names start with.
-constexpr unsigned char kLetter = 0xFF;
-constexpr auto kClass = [] {
-    std::array<unsigned char, 128> table{};
-    for (std::size_t k = 0; k < kTracked.size(); ++k)
-        table[kTracked[k]] = static_cast<unsigned char>(k + 1);
-    for (char16_t c : {u'l', u's', u'c', u't'})
-        table[c] = kLetter;
-    return table;
-}();
-bool isSignPair(char16_t a, char16_t b) { return (a == u'-' || a == u'+') && b == u'-'; }
+    // The characters from i up to the gap or the end, in one piece (i < size()).
+    std::u16string_view pieceFrom(std::size_t i) const {
+        if (i < m_gapStart)
+            return {m_buf.data() + i, m_gapStart - i};
+        return {m_buf.data() + i + m_gap, size() - i};
+    }
+
+    // The characters [0, to) in one piece.
+    std::u16string_view prefix(std::size_t to) {
+        moveGap(to);
+        return {m_buf.data(), to};
+    }
+
+    void replace(std::size_t from, std::size_t to, std::u16string_view value) {
+        moveGap(to);
+        m_gapStart = from;
+        m_gap += to - from;
+        if (value.size() > m_gap) {
+            // Grow the gap in proportion to the text, so growing costs linear time in all.
+            const std::size_t extra = value.size() + size() / 2 + kMinGap;
+            m_buf.insert(m_buf.begin() + static_cast<std::ptrdiff_t>(m_gapStart + m_gap), extra, u' ');
+            m_gap += extra;
+        }
+        std::copy(value.begin(), value.end(), m_buf.begin() + static_cast<std::ptrdiff_t>(m_gapStart));
+        m_gapStart += value.size();
+        m_gap -= value.size();
+    }
+
+private:
+    static constexpr std::size_t kMinGap = 64;
+
+    void moveGap(std::size_t pos) {
+        char16_t* b = m_buf.data();
+        if (pos < m_gapStart)
+            std::char_traits<char16_t>::move(b + pos + m_gap, b + pos, m_gapStart - pos);
+        else if (pos > m_gapStart)
+            std::char_traits<char16_t>::move(b + m_gapStart, b + m_gapStart + m_gap, pos - m_gapStart);
+        m_gapStart = pos;
+    }
+
+    std::vector<char16_t> m_buf;
+    std::size_t m_gapStart = 0;
+    std::size_t m_gap = 0;
+};
+
+// numberEnd over the pieces of a gap text: most characters are looked at without asking
+// which side of the gap they are on.
+std::size_t numberEnd(const GapText& text, std::size_t from) {
+    std::size_t e = from;
+    while (e < text.size()) {
+        const std::u16string_view piece = text.pieceFrom(e);
+        std::size_t k = 0;
+        while (k < piece.size() && detail::isNumberChar(piece[k]))
+            ++k;
+        e += k;
+        if (k == piece.size())
+            continue;
+        if (!isExponentSign(text, e))
+            break;
+        ++e;
+    }
+    return e;
+}
 
 // End of a number that starts at `from`: the first position that is not part of it.
-std::size_t numberEnd(std::u16string_view text, std::size_t from) {
+template <typename Text> std::size_t numberEnd(const Text& text, std::size_t from) {
     std::size_t e = from;
     while (e < text.size() && inNumber(text, e))
         ++e;
     return e;
 }
 
-// The working text of one evaluation. It keeps what every cycle asks (is there a "!", where is
-// the first "*"; is there anything to fold) up to date across splices, so a cycle costs about
-// the size of its fragment rather than the length of the text. Splices near the start move the
-// short prefix instead of the long rest.
+// "!" at p. Only digits count: the operand is the run of digits before "!", or everything from
+// the start when that run reaches the first character (so a leading "-" makes it negative).
+template <typename Text> Cut cutFactorial(const Text& text, std::size_t p) {
+    std::ptrdiff_t i = static_cast<std::ptrdiff_t>(p) - 1;
+    while (i > 0 && isDigit(text[static_cast<std::size_t>(i)]))
+        --i;
+    const std::size_t start = i == 0 ? 0 : static_cast<std::size_t>(i + 1);
+    return {start, p + 1, start, p, OperationCode::opFactorial};
+}
+
+// "log" at `at`: everything up to the first comma is the base; after it commas and number
+// characters go on.
+template <typename Text> Cut cutLog(const Text& text, std::size_t at) {
+    const std::size_t a = at + 3;
+    std::size_t comma = a;
+    while (comma < text.size() && text[comma] != u',')
+        ++comma;
+    std::size_t e = text.size();
+    if (comma < text.size()) {
+        e = comma + 1;
+        while (e < text.size() && (text[e] == u',' || inNumber(text, e)))
+            ++e;
+    }
+    return {at, e, a, e, OperationCode::opLog};
+}
+
+// A named function whose name starts at `at`. The first character after the name always
+// belongs to the argument (a sign or a space).
+template <typename Text>
+Cut cutFunction(const Text& text, std::size_t at, std::size_t nameLength, OperationCode code) {
+    const std::size_t a = at + nameLength;
+    const std::size_t e = a < text.size() ? numberEnd(text, a + 1) : text.size();
+    return {at, e, a, e, code};
+}
+
+// "^", "*" or "/" at `at`.
+template <typename Text> Cut cutBinary(const Text& text, std::size_t at, OperationCode code) {
+    std::ptrdiff_t i = static_cast<std::ptrdiff_t>(at) - 1;
+    while (i > 0 && inNumber(text, static_cast<std::size_t>(i)))
+        --i;
+    // Reaching the first character takes it in whatever it is: a leading "-" joins the left operand.
+    const std::size_t start = i <= 0 ? 0 : static_cast<std::size_t>(i + 1);
+    // The character right after the sign always belongs to the right operand ("2^-1", "2*-3").
+    const std::size_t e = at + 1 < text.size() ? numberEnd(text, at + 2) : text.size();
+    return {start, e, start, e, code};
+}
+
+// "+" or "-" after the first number; nothing when no such sign follows it.
+template <typename Text> std::optional<Cut> cutSum(const Text& text) {
+    const std::size_t i = numberEnd(text, text.size() > 0 && text[0] == u'-' ? 1 : 0);
+    if (i >= text.size() || !isSign(text[i]))
+        return std::nullopt;
+    const OperationCode code = text[i] == u'+' ? OperationCode::opAdd : OperationCode::opSubtract;
+    // Unlike "^", "*" and "/", a sign right after "+" or "-" ends the right operand at once.
+    const std::size_t j = numberEnd(text, i + 1);
+    return Cut{0, j, 0, j, code};
+}
+
+[[noreturn]] void throwNotANumber(std::u16string_view text) {
+    throw ConversionError(u"'" + std::u16string(text) + u"' is not a valid floating point value");
+}
+
+// The signs whose first occurrence decides a rule.
+constexpr std::array<char16_t, 4> kTracked{u'!', u'^', u'*', u'/'};
+
+// The working text of one evaluation with what every cycle asks kept up to date across edits:
+// where the first of each sign and each name may stand, where the first "+" or "-" that keeps
+// the text from being a plain number may stand, and where a sign pair may wait to be folded.
+// Each remembered position is one before which there is surely none, so a search goes on from
+// there; a cycle then costs about the size of its fragment.
 class WorkingText {
 public:
-    explicit WorkingText(std::u16string_view text) { reset(text); }
+    explicit WorkingText(std::u16string_view text) : m_text(text) { restart(); }
 
-    std::u16string_view view() const { return std::u16string_view(m_buf).substr(m_begin); }
-    std::size_t size() const { return m_buf.size() - m_begin; }
+    std::u16string_view all() { return m_text.prefix(m_text.size()); }
 
-    bool mayHoldName() const { return m_letters > 0; }
-
-    // The first occurrence of a tracked sign, or npos.
-    std::size_t first(char16_t sign) {
-        const std::size_t k = slot(sign);
-        if (m_count[k] == 0)
-            return npos;
-        const std::size_t at = view().find(sign, m_hint[k]);
-        m_hint[k] = at == npos ? size() : at;
-        return at;
-    }
-
-    // The sign folding of a cycle; nothing to do unless a "--" or "+-" stands in the text.
+    // The sign folding of a cycle. Folding acts on each run of "+" and "-" on its own, so only
+    // runs that hold a pair are folded; pairs arise only where a step or a fold just wrote.
     void fold() {
-        if (m_pairs > 0)
-            reset(rules::FoldSigns(view()));
+        if (m_pending.empty())
+            return;
+        if (m_pending.size() > kLocalFoldLimit) {
+            // Many pairs at once (as in a typed "1+-2+-3+-4..."): one pass over the whole text.
+            const std::u16string folded = rules::FoldSigns(all());
+            m_text.assign(folded);
+            restart();
+            return;
+        }
+        m_next.clear();
+        while (!m_pending.empty()) {
+            const std::size_t c = m_pending.back();
+            m_pending.pop_back();
+            if (c >= m_text.size() || !isSign(m_text[c]))
+                continue;
+            std::size_t rs = c;
+            while (rs > 0 && isSign(m_text[rs - 1]))
+                --rs;
+            std::size_t re = c + 1;
+            while (re < m_text.size() && isSign(m_text[re]))
+                ++re;
+            // A run of signs holds a pair exactly when a "-" stands after its first character.
+            bool dirty = false;
+            for (std::size_t i = rs + 1; i < re && !dirty; ++i)
+                dirty = m_text[i] == u'-';
+            if (!dirty)
+                continue;
+            const std::u16string out = rules::FoldSigns(m_text.prefix(re).substr(rs));
+            replace(rs, re, out);
+            // A "--" made by the second pass waits for the next cycle, as it does in the rules.
+            for (std::size_t i = 1; i < out.size(); ++i) {
+                if (isSignPair(out[i - 1], out[i])) {
+                    m_next.push_back(rs);
+                    break;
+                }
+            }
+        }
+        std::swap(m_pending, m_next);
     }
 
-    void apply(const Splice& s) {
-        const std::size_t removed = s.to - s.from;
-        const std::size_t added = s.value.size();
-        const std::size_t pairsFrom = s.from == 0 ? 0 : s.from - 1;
-        countChars(s.from, s.to, -1);
-        countPairs(pairsFrom, s.to, -1);
-        if (s.from < size() - s.to && m_begin + removed >= added) {
-            // Move the prefix into place; the rest of the text stays where it is.
-            const std::size_t newBegin = m_begin + removed - added;
-            std::char_traits<char16_t>::move(m_buf.data() + newBegin, m_buf.data() + m_begin, s.from);
-            m_begin = newBegin;
-            std::char_traits<char16_t>::copy(m_buf.data() + m_begin + s.from, s.value.data(), added);
-        } else {
-            // Move the rest of the text into place behind the new value.
-            const std::size_t restFrom = m_begin + s.to;
-            const std::size_t restLength = m_buf.size() - restFrom;
-            if (added > removed)
-                m_buf.resize(m_buf.size() + (added - removed));
-            std::char_traits<char16_t>::move(m_buf.data() + m_begin + s.from + added, m_buf.data() + restFrom,
-                                             restLength);
-            if (added < removed)
-                m_buf.resize(m_buf.size() - (removed - added));
-            std::char_traits<char16_t>::copy(m_buf.data() + m_begin + s.from, s.value.data(), added);
+    // The rule order of one cycle on a folded text; nothing when the text is a plain number.
+    std::optional<Cut> nextStep() {
+        const std::size_t bang = first(0);
+        const std::size_t caret = first(1);
+        const std::size_t product = std::min(first(2), first(3));
+        const bool names = holdsName();
+        if (bang == npos && caret == npos && product == npos && !names && firstBlocking() == npos)
+            return std::nullopt;
+        if (bang != npos)
+            return cutFactorial(m_text, bang);
+        if (names) {
+            if (const std::size_t h = firstName(kLog); h != npos)
+                return cutLog(m_text, h);
+            if (const std::size_t h = firstName(kLn); h != npos)
+                return cutFunction(m_text, h, kNames[kLn].size(), kNameCodes[kLn]);
+            for (std::size_t k = kFirstShort; k < kNames.size(); ++k) {
+                const std::size_t h = firstName(k);
+                if (h == npos || (k < kFirstInverse && h > 0 && m_text[h - 1] == u'c'))
+                    continue;
+                return cutFunction(m_text, h, kNames[k].size(), kNameCodes[k]);
+            }
         }
-        countChars(s.from, s.from + added, +1);
-        countPairs(pairsFrom, s.from + added, +1);
-        for (std::size_t& h : m_hint) {
-            if (h >= s.to)
-                h = h - removed + added;
-            else if (h > s.from)
-                h = s.from;
-        }
+        if (caret != npos)
+            return cutBinary(m_text, caret, OperationCode::opPower);
+        if (product != npos)
+            return cutBinary(m_text, product,
+                             m_text[product] == u'*' ? OperationCode::opMultiply : OperationCode::opDivide);
+        if (const std::optional<Cut> sum = cutSum(m_text))
+            return sum;
+        throwNotANumber(all());
+    }
+
+    void apply(const Cut& cut, NoticeSink& notices) {
+        const std::u16string_view fragment = m_text.prefix(cut.to);
+        const std::u16string value =
+            ApplyOperation(fragment.substr(cut.argFrom, cut.argTo - cut.argFrom), cut.code, notices);
+        replace(cut.from, cut.to, value);
+        // A negative result after a sign makes the pair the next cycle folds.
+        if (cut.from > 0 && !value.empty() && value[0] == u'-' && isSign(m_text[cut.from - 1]))
+            m_pending.push_back(cut.from);
     }
 
 private:
-    static std::size_t slot(char16_t sign) { return static_cast<std::size_t>(kClass[sign] - 1); }
+    static constexpr std::size_t kLocalFoldLimit = 16;
 
-    void reset(std::u16string_view text) {
-        // A little room in front lets steps at the start grow their result without moving the rest.
-        constexpr std::size_t kFrontRoom = 24;
-        std::u16string buf;
-        buf.reserve(kFrontRoom + text.size());
-        buf.assign(kFrontRoom, u' ');
-        buf += text;
-        m_buf = std::move(buf);
-        m_begin = kFrontRoom;
-        m_count.fill(0);
-        m_hint.fill(0);
-        m_letters = 0;
-        m_pairs = 0;
-        countAll();
+    // The first occurrence of a tracked sign, or npos.
+    std::size_t first(std::size_t k) {
+        std::size_t i = m_signHint[k];
+        while (i < m_text.size()) {
+            const std::u16string_view piece = m_text.pieceFrom(i);
+            const std::size_t at = piece.find(kTracked[k]);
+            if (at != npos) {
+                i += at;
+                break;
+            }
+            i += piece.size();
+        }
+        m_signHint[k] = i;
+        return i < m_text.size() ? i : npos;
     }
 
-    void countChars(std::size_t from, std::size_t to, int delta) {
-        const std::u16string_view t = view();
-        for (std::size_t i = from; i < to; ++i) {
-            const char16_t c = t[i];
-            if (c >= 128 || kClass[c] == 0)
+    // The first occurrence of a name, or npos.
+    std::size_t firstName(std::size_t k) {
+        const std::u16string_view name = kNames[k];
+        const std::size_t n = m_text.size();
+        std::size_t i = m_nameHint[k];
+        if (n >= name.size()) {
+            for (const std::size_t last = n - name.size(); i <= last; ++i) {
+                if (m_text[i] != name[0])
+                    continue;
+                std::size_t j = 1;
+                while (j < name.size() && m_text[i + j] == name[j])
+                    ++j;
+                if (j == name.size()) {
+                    m_nameHint[k] = i;
+                    return i;
+                }
+            }
+        }
+        m_nameHint[k] = std::max(i, m_nameHint[k]);
+        return npos;
+    }
+
+    // Whether a name the plain-number test looks for is left (every inverse name holds one).
+    // Once none is, none comes back: a step writes no letters that make a name.
+    bool holdsName() {
+        if (!m_namesLeft)
+            return false;
+        for (std::size_t k = 0; k < kFirstInverse; ++k)
+            if (firstName(k) != npos)
+                return true;
+        m_namesLeft = false;
+        return false;
+    }
+
+    // Whether the "+" or "-" at i keeps the text from being a plain number: any that is not an
+    // exponent sign, except a "-" in front.
+    bool blocking(std::size_t i) const {
+        const char16_t c = m_text[i];
+        if (c == u'+')
+            return !isExponentSign(m_text, i);
+        if (c == u'-')
+            return i != 0 && !isExponentSign(m_text, i);
+        return false;
+    }
+
+    // The first "+" or "-" that blocks, or npos. Asked only when no other sign and no name is
+    // left, that is while the sums are taken from the start, where it is the sum's own sign.
+    std::size_t firstBlocking() {
+        std::size_t i = m_blockingHint;
+        while (i < m_text.size()) {
+            const std::u16string_view piece = m_text.pieceFrom(i);
+            const std::size_t k = piece.find_first_of(u"+-");
+            if (k == npos) {
+                i += piece.size();
                 continue;
-            if (kClass[c] == kLetter)
-                m_letters += static_cast<std::size_t>(delta);
-            else
-                m_count[kClass[c] - 1] += static_cast<std::size_t>(delta);
+            }
+            i += k;
+            if (blocking(i))
+                break;
+            ++i;
+        }
+        m_blockingHint = i;
+        return i < m_text.size() ? i : npos;
+    }
+
+    void replace(std::size_t from, std::size_t to, std::u16string_view value) {
+        const std::size_t removed = to - from;
+        const std::size_t added = value.size();
+        m_text.replace(from, to, value);
+        const auto shift = [&](std::size_t& h) {
+            if (h >= to)
+                h = h - removed + added;
+            else if (h > from)
+                h = from;
+        };
+        std::for_each(m_signHint.begin(), m_signHint.end(), shift);
+        std::for_each(m_nameHint.begin(), m_nameHint.end(), shift);
+        // Whether a sign is an exponent sign depends on two characters before it and one after,
+        // and a "-" blocks only away from the first place, so an edit can make a blocking sign
+        // up to two characters before it and one after.
+        const std::size_t near = from >= 2 ? from - 2 : 0;
+        if (m_blockingHint >= to + 2)
+            m_blockingHint = m_blockingHint - removed + added;
+        else if (m_blockingHint > near)
+            m_blockingHint = near;
+        // A pair waiting inside the edited characters went with them.
+        for (std::vector<std::size_t>* list : {&m_pending, &m_next}) {
+            if (list->empty())
+                continue;
+            std::erase_if(*list, [&](std::size_t c) { return c >= from && c < to; });
+            for (std::size_t& c : *list)
+                if (c >= to)
+                    c = c - removed + added;
         }
     }
 
-    // countChars and countPairs over the whole text in one pass.
-    void countAll() {
-        const std::u16string_view t = view();
-        char16_t previous = 0;
-        for (const char16_t c : t) {
-            if (isSignPair(previous, c))
-                ++m_pairs;
-            previous = c;
-            if (c >= 128 || kClass[c] == 0)
-                continue;
-            if (kClass[c] == kLetter)
-                ++m_letters;
-            else
-                ++m_count[kClass[c] - 1];
+    // Start on a new text: one pass finds the first of each sign and each name and the pairs to
+    // fold, which then wait for the next fold.
+    void restart() {
+        const std::u16string_view text = all();
+        const std::size_t n = text.size();
+        m_signHint.fill(n);
+        m_nameHint.fill(n);
+        m_blockingHint = 0;
+        m_namesLeft = true;
+        m_pending.clear();
+        m_next.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            const char16_t c = text[i];
+            switch (c) {
+            case u'!':
+            case u'^':
+            case u'*':
+            case u'/': {
+                const std::size_t k = static_cast<std::size_t>(
+                    std::find(kTracked.begin(), kTracked.end(), c) - kTracked.begin());
+                m_signHint[k] = std::min(m_signHint[k], i);
+                break;
+            }
+            case u'+':
+            case u'-':
+                if (i + 1 < n && isSignPair(c, text[i + 1]))
+                    m_pending.push_back(i);
+                break;
+            case u'l':
+            case u's':
+            case u'c':
+            case u't':
+            case u'a':
+                for (std::size_t k = 0; k < kNames.size(); ++k)
+                    if (kNames[k][0] == c && m_nameHint[k] == n && text.substr(i).starts_with(kNames[k]))
+                        m_nameHint[k] = i;
+                break;
+            default:
+                break;
+            }
         }
     }
 
-    // The "--" and "+-" pairs whose first character lies in [from, to).
-    void countPairs(std::size_t from, std::size_t to, int delta) {
-        const std::u16string_view t = view();
-        for (std::size_t i = from; i < to && i + 1 < t.size(); ++i)
-            if (isSignPair(t[i], t[i + 1]))
-                m_pairs += static_cast<std::size_t>(delta);
-    }
-
-    std::u16string m_buf;
-    std::size_t m_begin = 0;
-    std::array<std::size_t, kTracked.size()> m_count{};
-    std::array<std::size_t, kTracked.size()> m_hint{};
-    std::size_t m_letters = 0;
-    std::size_t m_pairs = 0;
+    GapText m_text;
+    std::array<std::size_t, kTracked.size()> m_signHint{};
+    std::array<std::size_t, kNames.size()> m_nameHint{};
+    std::size_t m_blockingHint = 0;
+    bool m_namesLeft = true;
+    std::vector<std::size_t> m_pending; // positions in runs of signs that may hold a pair
+    std::vector<std::size_t> m_next;
 };
 
-// The rule order of one cycle on a folded text; nothing when the text is a plain number.
-std::optional<Splice> nextStep(WorkingText& work, NoticeSink& notices) {
-    const std::u16string_view text = work.view();
-    const std::size_t bang = work.first(u'!');
-    const std::size_t caret = work.first(u'^');
-    const std::size_t product = std::min(work.first(u'*'), work.first(u'/'));
-    if (bang == npos && caret == npos && product == npos && rules::IsPlainNumber(text))
-        return std::nullopt;
-    if (bang != npos)
-        return rules::ApplyFactorialRule(text, notices);
-    if (work.mayHoldName()) {
-        if (const std::size_t h = text.find(u"log"); h != npos)
-            return rules::ApplyLogRule(text, h, notices);
-        if (const std::size_t h = text.find(u"ln"); h != npos)
-            return rules::ApplyFunctionRule(text, h, 2, OperationCode::opLn, notices);
-        for (const FunctionName& f : kFunctionNames) {
-            const std::size_t h = text.find(f.name);
-            if (h == npos || (f.shortName && h > 0 && text[h - 1] == u'c'))
-                continue;
-            return rules::ApplyFunctionRule(text, h, f.name.size(), f.code, notices);
-        }
+// The rule order of one cycle, every occurrence searched from the first character.
+Cut literalCut(std::u16string_view text) {
+    if (const std::size_t p = text.find(u'!'); p != npos)
+        return cutFactorial(text, p);
+    if (const std::size_t h = text.find(kNames[kLog]); h != npos)
+        return cutLog(text, h);
+    if (const std::size_t h = text.find(kNames[kLn]); h != npos)
+        return cutFunction(text, h, kNames[kLn].size(), kNameCodes[kLn]);
+    for (std::size_t k = kFirstShort; k < kNames.size(); ++k) {
+        const std::size_t h = text.find(kNames[k]);
+        if (h == npos || (k < kFirstInverse && h > 0 && text[h - 1] == u'c'))
+            continue;
+        return cutFunction(text, h, kNames[k].size(), kNameCodes[k]);
     }
-    if (caret != npos)
-        return rules::ApplyBinaryRule(text, caret, OperationCode::opPower, notices);
-    if (product != npos)
-        return rules::ApplyBinaryRule(text, product,
-                                      text[product] == u'*' ? OperationCode::opMultiply : OperationCode::opDivide,
-                                      notices);
-    return rules::ApplySumRule(text, notices);
+    if (const std::size_t p = text.find(u'^'); p != npos)
+        return cutBinary(text, p, OperationCode::opPower);
+    if (const std::size_t p = text.find_first_of(u"*/"); p != npos)
+        return cutBinary(text, p, text[p] == u'*' ? OperationCode::opMultiply : OperationCode::opDivide);
+    if (const std::optional<Cut> sum = cutSum(text))
+        return *sum;
+    throwNotANumber(text);
 }
 
 } // namespace
@@ -273,91 +545,59 @@ bool IsPlainNumber(std::u16string_view text) {
             break;
         }
     }
-    if (std::any_of(text.begin(), text.end(), isNameLetter)) {
-        for (std::u16string_view name : {u"log", u"ln", u"sin", u"cos", u"tan", u"cot", u"sec", u"csc"})
-            if (text.find(name) != npos)
-                return false;
-    }
+    for (std::size_t k = 0; k < kFirstInverse; ++k)
+        if (text.find(kNames[k]) != npos)
+            return false;
     return true;
 }
 
-Splice ApplyFactorialRule(std::u16string_view text, NoticeSink& notices) {
-    const std::size_t p = text.find(u'!');
-    // Only digits count: the operand is the run of digits before "!", or everything from the
-    // start when that run reaches the first character (so a leading "-" makes it negative).
-    std::ptrdiff_t i = static_cast<std::ptrdiff_t>(p) - 1;
-    while (i > 0 && isDigit(text[static_cast<std::size_t>(i)]))
-        --i;
-    const std::size_t start = i == 0 ? 0 : static_cast<std::size_t>(i + 1);
-    return {start, p + 1, ApplyOperation(text.substr(start, p - start), OperationCode::opFactorial, notices)};
-}
-
-Splice ApplyLogRule(std::u16string_view text, std::size_t at, NoticeSink& notices) {
-    const std::size_t a = at + 3;
-    // Everything up to the first comma is the base; after it commas and number characters go on.
-    const std::size_t comma = text.find(u',', a);
-    std::size_t e = text.size();
-    if (comma != npos) {
-        e = comma + 1;
-        while (e < text.size() && (text[e] == u',' || inNumber(text, e)))
-            ++e;
-    }
-    return {at, e, ApplyOperation(text.substr(a, e - a), OperationCode::opLog, notices)};
-}
-
-Splice ApplyFunctionRule(std::u16string_view text, std::size_t at, std::size_t nameLength, OperationCode code,
-                         NoticeSink& notices) {
-    const std::size_t a = at + nameLength;
-    // The first character after the name always belongs to the argument (a sign or a space).
-    const std::size_t e = a < text.size() ? numberEnd(text, a + 1) : text.size();
-    return {at, e, ApplyOperation(text.substr(a, e - a), code, notices)};
-}
-
-Splice ApplyBinaryRule(std::u16string_view text, std::size_t at, OperationCode code, NoticeSink& notices) {
-    std::ptrdiff_t i = static_cast<std::ptrdiff_t>(at) - 1;
-    while (i > 0 && inNumber(text, static_cast<std::size_t>(i)))
-        --i;
-    // Reaching the first character takes it in whatever it is: a leading "-" joins the left operand.
-    const std::size_t start = i <= 0 ? 0 : static_cast<std::size_t>(i + 1);
-    // The character right after the sign always belongs to the right operand ("2^-1", "2*-3").
-    const std::size_t e = at + 1 < text.size() ? numberEnd(text, at + 2) : text.size();
-    return {start, e, ApplyOperation(text.substr(start, e - start), code, notices)};
-}
-
-Splice ApplySumRule(std::u16string_view text, NoticeSink& notices) {
-    const std::size_t i = numberEnd(text, !text.empty() && text[0] == u'-' ? 1 : 0);
-    if (i >= text.size() || (text[i] != u'+' && text[i] != u'-'))
-        throw ConversionError(u"'" + std::u16string(text) + u"' is not a valid floating point value");
-    const OperationCode code = text[i] == u'+' ? OperationCode::opAdd : OperationCode::opSubtract;
-    // Unlike "^", "*" and "/", a sign right after "+" or "-" ends the right operand at once.
-    const std::size_t j = numberEnd(text, i + 1);
-    return {0, j, ApplyOperation(text.substr(0, j), code, notices)};
-}
-
 std::optional<std::u16string> RewriteOnce(std::u16string_view folded, NoticeSink& notices) {
-    WorkingText work(folded);
-    const std::optional<Splice> step = nextStep(work, notices);
-    if (!step)
+    if (IsPlainNumber(folded))
         return std::nullopt;
-    work.apply(*step);
-    return std::u16string(work.view());
+    const Cut cut = literalCut(folded);
+    const std::u16string value =
+        ApplyOperation(folded.substr(cut.argFrom, cut.argTo - cut.argFrom), cut.code, notices);
+    std::u16string out(folded.substr(0, cut.from));
+    out += value;
+    out += folded.substr(cut.to);
+    return out;
 }
 
 } // namespace rules
 
+namespace {
+
+// A text of number characters, with a "-" only in front or as an exponent sign, is a plain
+// number with nothing to fold: the common content of a bracket, read without setting up a
+// working text.
+bool isBareNumber(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!detail::isNumberChar(text[i]) && !(text[i] == u'-' && (i == 0 || isExponentSign(text, i))))
+            return false;
+    return true;
+}
+
+} // namespace
+
 double EvaluatePlain(std::u16string_view text, NoticeSink& notices) {
+    if (isBareNumber(text)) {
+        const double value = static_cast<double>(ReadNumber(text));
+        if (std::isinf(value))
+            ThrowOverflow();
+        return value;
+    }
     // A loop, not one call per step: a long expression must not exhaust the stack.
     WorkingText work(text);
     for (;;) {
         work.fold();
-        const std::optional<Splice> step = nextStep(work, notices);
-        if (!step) {
-            const double value = static_cast<double>(ReadNumber(work.view()));
+        const std::optional<Cut> cut = work.nextStep();
+        if (!cut) {
+            const double value = static_cast<double>(ReadNumber(work.all()));
             if (std::isinf(value))
                 ThrowOverflow();
             return value;
         }
-        work.apply(*step);
+        work.apply(*cut, notices);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Character classes of the rewriting rules, shared by the operation cuts and the operand scans.
+// The scans are templates over the text so that the evaluator's working text (which keeps a gap
+// where it was last edited) and a plain string view run the very same code.
 
 #include <cstddef>
 #include <string_view>
@@ -14,7 +16,7 @@ inline bool isNumberChar(char16_t c) { return isDigit(c) || c == u'.' || c == u'
 // A sign that belongs to an exponent, as in 1E-5 or 2.5E+3: it follows an "E" that follows a
 // digit or a point, and a digit follows it. General number text writes small magnitudes this
 // way, so the rules must read such a number whole rather than cut it at its exponent sign.
-inline bool isExponentSign(std::u16string_view text, std::size_t i) {
+template <typename Text> bool isExponentSign(const Text& text, std::size_t i) {
     if (i < 2 || i + 1 >= text.size())
         return false;
     const char16_t c = text[i];
@@ -24,7 +26,7 @@ inline bool isExponentSign(std::u16string_view text, std::size_t i) {
 }
 
 // A character of a number in an operand scan (0-based index).
-inline bool inNumber(std::u16string_view text, std::size_t i) {
+template <typename Text> bool inNumber(const Text& text, std::size_t i) {
     return isNumberChar(text[i]) || isExponentSign(text, i);
 }
 

@@ -7,6 +7,7 @@
 #include "eval/errors.h"
 #include "eval/numbertext.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <locale.h>
@@ -166,7 +167,10 @@ void CheckReadNumber(std::u16string_view text) {
         return;
     FUZZ_CHECK(std::memcmp(&tried, &read, 10) == 0, Printable(text));
     FUZZ_CHECK(std::isfinite(tried), Printable(text));
-    const long double expected = strtold_l(syntax.clean.c_str(), nullptr, CLocale());
+    long double expected = strtold_l(syntax.clean.c_str(), nullptr, CLocale());
+    // Below the smallest normal extended value the reading gives zero, never a subnormal.
+    if (std::fabs(expected) < LDBL_MIN)
+        expected = 0;
     FUZZ_CHECK(tried == expected, "value differs from the C library's reading: " + Printable(text));
     if (tried != 0)
         FUZZ_CHECK(std::signbit(tried) == syntax.negative, Printable(text));
@@ -235,6 +239,25 @@ bool Split(const std::u16string& text, Written& w) {
     return i == text.size() && !w.integer.empty() && (!w.point || !w.fraction.empty());
 }
 
+// The power of ten of the first significant digit a written text shows.
+long double LeadingPlace(const Written& w) {
+    long long place = 0;
+    const std::size_t firstInt = w.integer.find_first_not_of('0');
+    if (firstInt != std::string::npos)
+        place = static_cast<long long>(w.integer.size() - firstInt) - 1;
+    else
+        place = -static_cast<long long>(w.fraction.find_first_not_of('0')) - 1;
+    if (w.exponentForm)
+        place += std::stoll(w.exponent);
+    return static_cast<long double>(place);
+}
+
+// Half a unit of the given significant digit of a written text, with a hair of room for the
+// power of ten itself, plus what reading the text back into extended precision may round.
+long double RoundingBound(const Written& w, int digit, long double readBack) {
+    return 0.5L * powl(10.0L, LeadingPlace(w) - (digit - 1)) * (1 + 1e-15L) + std::fabs(readBack) * 0x1p-63L;
+}
+
 long double ReadBack(const std::u16string& text) {
     long double v = 0;
     FUZZ_CHECK(eval::TryReadNumber(text, v), "a written number does not read: " + Printable(text));
@@ -272,7 +295,10 @@ void CheckGeneral(double d) {
         FUZZ_CHECK(m < 1e15L && m >= 1e-4L, "fixed form outside its range: " + Printable(g));
     }
     const long double err = std::fabs(r - static_cast<long double>(d));
-    FUZZ_CHECK(err <= std::fabs(static_cast<long double>(d)) * 5.0001e-15L,
+    // Rounded to 18 significant digits, then at the 15th: within half a unit of each of those
+    // places. A bound taken as a fraction of the value instead leaves no room for the read-back
+    // error where the leading digit is 1.
+    FUZZ_CHECK(err <= RoundingBound(w, 15, r) + RoundingBound(w, 18, 0),
                "not within 15 digits: " + Printable(g));
     // The general form is a fixed point: its value written again gives the same text. Only at
     // the top of the double range does the 15-digit text stand for more than the largest double
@@ -305,7 +331,7 @@ void CheckDisplay(double d, int decimals) {
         const std::string plain = std::to_string(std::stoi(w.exponent));
         const std::string padded = plain.size() < pad ? std::string(pad - plain.size(), '0') + plain : plain;
         FUZZ_CHECK(w.exponent == padded, "exponent padding: " + Printable(s));
-        FUZZ_CHECK(std::fabs(r - v) <= std::fabs(v) * 5.0001e-18L, "not within 18 digits: " + Printable(s));
+        FUZZ_CHECK(std::fabs(r - v) <= RoundingBound(w, 18, r), "not within 18 digits: " + Printable(s));
         FUZZ_CHECK(w.negative == (d < 0), Printable(s));
         return;
     }

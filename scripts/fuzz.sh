@@ -5,6 +5,10 @@
 #
 #   scripts/fuzz.sh [seconds-per-target] [target ...]     e.g. scripts/fuzz.sh 20
 #   FUZZ_RUNS=10000000 scripts/fuzz.sh 0 numbertext        a fixed number of executions
+#   scripts/fuzz.sh 600 perf                                the speed target, campaign only
+#
+# Without named targets every target runs except `perf` (it times long texts several times per
+# input, far too slow for a short run).
 #
 # New inputs go to build/fuzz/work/<target> (kept between runs); the committed seeds in
 # fuzz/corpus/<target> are only read.
@@ -35,6 +39,10 @@ for t in "${targets[@]}"; do
   args=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "-artifact_prefix=$build/artifacts/$t-")
   case "$t" in
     calculation|brackets) args+=("-dict=fuzz/dicts/calculation.dict") ;;
+    # Short units led by the words of the expression language; an input is timed several
+    # times over, so it may take a while.
+    perf) args=(-timeout=300 -rss_limit_mb=2048 -print_final_stats=1 "-artifact_prefix=$build/artifacts/$t-"
+                "-dict=fuzz/dicts/calculation.dict" -max_len=26) ;;
   esac
   # The calculation target checks each text against the rules applied one step at a time, which
   # is quadratic in the length: left to grow, its inputs reach thousands of characters and the

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <typeinfo>
 
 using namespace eval;
 using evaltest::Outcome;
@@ -97,6 +98,133 @@ TEST(Differential, MatchesTheStepByStepProcedure) {
     }
     // Texts that all fail at once would compare nothing of the rewriting itself.
     EXPECT_GT(valued * 10, count) << valued << " of " << count << " texts gave a value";
+}
+
+// What one evaluation gave, failures with their whole text.
+struct Exact {
+    std::string value;
+    std::string failure;
+    std::vector<evaltest::Notice> notices;
+};
+
+template <typename Evaluate> Exact exactOutcome(Evaluate evaluate) {
+    Exact o;
+    evaltest::RecordingSink sink;
+    try {
+        o.value = u8(FormatGeneral(evaluate(sink)));
+    } catch (const EvalError& e) {
+        o.failure = std::string(typeid(e).name()) + ": " + u8(e.text());
+    }
+    o.notices = sink.notices;
+    return o;
+}
+
+// Texts dense in what the function rules look for: names and the inverse names that hold them
+// ("arcsin" holds "sin" after a "c"), stray letters of names, "ln", "log" with its comma,
+// factorials (a leading "-", beyond 20, "!!"), exponent-form numbers and signs between them.
+// Mostly an operand and an operator in turn, so that many texts evaluate through many steps.
+std::u16string dense(std::mt19937& rng) {
+    static const char16_t* const kNumbers[] = {u"0",    u"1",     u"2",      u"3",     u"0.5",  u"2.5",
+                                               u"7",    u"20",    u"21",     u"1E-5",  u"2.5E-3", u"1E+3",
+                                               u"1E3",  u"1E",    u".",      u".5",    u"1E300", u"3E-4940",
+                                               u"0.1",  u"12",    u"1.5E-7", u"4E-2"};
+    static const char16_t* const kNames[] = {u"sin",    u"cos",    u"tan",    u"cot",    u"sec",    u"csc",
+                                             u"arcsin", u"arccos", u"arctan", u"arccot", u"arcsec", u"arccsc",
+                                             u"ln",     u"log2,",  u"log",    u"log0.5,", u"log 2,", u"c"};
+    static const char16_t* const kFactorials[] = {u"!", u"3!", u"-3!", u"21!", u"3!!", u"20!", u"2.5!", u"0!"};
+    static const char16_t* const kOperators[] = {u"+",  u"-",  u"*",  u"/",  u"^",  u"--", u"+-",
+                                                 u"-+-", u"*-", u"^-", u"/-", u"+", u"-", u"*"};
+    static const char16_t* const kStray[] = {u",", u" ", u"!", u"ar", u"arc", u"lo", u"g", u"E", u"e", u"INF", u"-"};
+    const auto pick = [&](const auto& table) {
+        return table[rng() % (sizeof(table) / sizeof(table[0]))];
+    };
+    std::u16string text;
+    const int terms = static_cast<int>(rng() % 10) + 1;
+    for (int t = 0; t < terms; ++t) {
+        if (t > 0)
+            text += pick(kOperators);
+        if (rng() % 4 == 0)
+            text += u"-";
+        // A name in front of the number, now and then two (only the inner one can take it).
+        if (rng() % 2 == 0)
+            text += pick(kNames);
+        if (rng() % 16 == 0)
+            text += pick(kNames);
+        if (rng() % 5 == 0)
+            text += pick(kFactorials);
+        else
+            text += pick(kNumbers);
+        if (rng() % 5 == 0)
+            text += pick(kFactorials);
+        if (rng() % 16 == 0)
+            text += pick(kStray);
+    }
+    return text;
+}
+
+TEST(Differential, FunctionRulesMatchTheStepByStepProcedure) {
+    const char* env = std::getenv("VELMORA_DIFF_COUNT");
+    const long count = env ? std::atol(env) : 20000;
+    std::mt19937 rng(20261217);
+    long valued = 0;
+    long notified = 0;
+    for (long i = 0; i < count; ++i) {
+        const std::u16string text = dense(rng);
+        const Exact fast = exactOutcome([&](NoticeSink& s) { return EvaluatePlain(text, s); });
+        const Exact literal = exactOutcome([&](NoticeSink& s) { return literalEvaluate(text, s); });
+        ASSERT_EQ(fast.value, literal.value) << u8(text);
+        ASSERT_EQ(fast.failure, literal.failure) << u8(text);
+        ASSERT_EQ(fast.notices, literal.notices) << u8(text);
+        valued += fast.value.empty() ? 0 : 1;
+        notified += fast.notices.empty() ? 0 : 1;
+    }
+    // The comparison must reach the rewriting itself, not only texts that fail at once.
+    EXPECT_GT(valued * 5, count) << valued << " of " << count << " texts gave a value";
+    EXPECT_GT(notified * 20, count) << notified << " of " << count << " texts showed a notice";
+}
+
+// Long texts of terms that mostly evaluate, with many sign pairs between them: they take the
+// evaluator through many steps, through the global fold of many pairs at once, and through the
+// growth of its text as long results replace short terms.
+std::u16string longText(std::mt19937& rng) {
+    static const char16_t* const kTerms[] = {u"0.5",    u"2",      u"3",   u"1.5",    u"1E-5",  u"2.5E-3",
+                                             u"sin0.5", u"cos1",   u"tan1", u"sec0.5", u"csc1",  u"cot2",
+                                             u"ln2",    u"log2,8", u"3!",  u"0!",     u"2^3",   u"arcsin0.5",
+                                             u"arccos0.3", u"arctan2", u"arccot-1", u"arcsec2", u"arccsc3", u"-3!"};
+    static const char16_t* const kOperators[] = {u"+", u"-", u"*", u"/", u"+-", u"--", u"*-", u"+", u"-", u"+-"};
+    std::u16string text;
+    const int terms = static_cast<int>(rng() % 61) + 20;
+    for (int t = 0; t < terms; ++t) {
+        if (t > 0)
+            text += rng() % 40 == 0 ? u"-+-" : kOperators[rng() % 10];
+        else if (rng() % 5 == 0)
+            text += u"-";
+        text += kTerms[rng() % (sizeof(kTerms) / sizeof(kTerms[0]))];
+    }
+    return text;
+}
+
+TEST(Differential, LongTextsMatchTheStepByStepProcedure) {
+    const char* env = std::getenv("VELMORA_DIFF_COUNT");
+    const long count = env ? std::atol(env) / 10 : 1000;
+    std::mt19937 rng(171217);
+    long valued = 0;
+    long manyPairs = 0;
+    for (long i = 0; i < count; ++i) {
+        const std::u16string text = longText(rng);
+        const Exact fast = exactOutcome([&](NoticeSink& s) { return EvaluatePlain(text, s); });
+        const Exact literal = exactOutcome([&](NoticeSink& s) { return literalEvaluate(text, s); });
+        ASSERT_EQ(fast.value, literal.value) << u8(text);
+        ASSERT_EQ(fast.failure, literal.failure) << u8(text);
+        ASSERT_EQ(fast.notices, literal.notices) << u8(text);
+        valued += fast.value.empty() ? 0 : 1;
+        long pairs = 0;
+        for (std::size_t k = 1; k < text.size(); ++k)
+            pairs += (text[k - 1] == u'-' || text[k - 1] == u'+') && text[k] == u'-' ? 1 : 0;
+        manyPairs += pairs > 16 ? 1 : 0;
+    }
+    EXPECT_GT(valued * 3, count) << valued << " of " << count << " texts gave a value";
+    EXPECT_GT(manyPairs * 10, count) << manyPairs << " of " << count << " texts held more than 16 sign pairs";
 }
 
 // Numbers joined by operators, sometimes a function or a minus: texts that mostly evaluate.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -59,6 +60,29 @@ TEST(NumberTextRead, RejectedFormsNameTheWholeText) {
             EXPECT_EQ(u8(e.text()), std::string("'") + text + "' is not a valid floating point value");
         }
     }
+}
+
+// The smallest normal extended value is about 3.3621031431120935063E-4932; below it a text reads
+// as zero with its sign, never as a subnormal.
+TEST(NumberTextRead, UnderflowReadsAsZero) {
+    const ReadRow rows[] = {
+        {"smallest normal", "3.3621031431120935063E-4932", LDBL_MIN},
+        {"smallest normal, negative", "-3.3621031431120935063E-4932", -LDBL_MIN},
+        {"just above the smallest normal", "3.3621031431120936E-4932", 3.3621031431120936E-4932L},
+        {"just above, negative", "-3.3621031431120936E-4932", -3.3621031431120936E-4932L},
+        {"just below the smallest normal", "3.3621031431120935E-4932", 0},
+        {"just below, negative", "-3.3621031431120935E-4932", 0},
+        {"subnormal range", "3.3E-4932", 0},
+        {"far below", "1E-4940", 0},
+        {"below the smallest subnormal", "1E-4960", 0},
+    };
+    for (const ReadRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        const long double v = ReadNumber(u16(r.text));
+        EXPECT_EQ(v, r.value);
+        EXPECT_EQ(std::signbit(v), r.text[0] == '-');
+    }
+    EXPECT_GT(ReadNumber(u"3.3621031431120936E-4932"), LDBL_MIN);
 }
 
 TEST(NumberTextRead, IsExtendedPrecision) {
@@ -159,6 +183,8 @@ TEST(NumberTextDisplay, Decimals) {
         {"exponent not padded for 5", 1e20, 5, "1E20"},
         {"exponent 18 digits", 2432902008176640000.0 * 1.5, 2, "3.64935301226496E18"},
         {"negative exponent form", -1e20, 2, "-1E20"},
+        {"eighteen digits at the edge of their rounding", 1.0000017e22, 2, "1.0000016999999999E22"},
+        {"the same, exponent padded", -1.0000017e22, 3, "-1.0000016999999999E022"},
     };
     for (const DisplayRow& r : rows) {
         SCOPED_TRACE(r.name);
@@ -240,7 +266,7 @@ TEST(NumberTextGeneral, AgreesWithLongWayOnManyValues) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (int i = 0; i < 200000; ++i) {
         double v;
-        switch (i % 3) {
+        switch (i % 4) {
         case 0: { // any bit pattern
             std::uint64_t bits = rng();
             std::memcpy(&v, &bits, sizeof v);
@@ -249,9 +275,19 @@ TEST(NumberTextGeneral, AgreesWithLongWayOnManyValues) {
         case 1: // short decimals, the usual results
             v = std::round(unit(rng) * 1e6) / std::pow(10.0, static_cast<double>(rng() % 12));
             break;
-        default: // quotients like 1/3
+        case 2: // quotients like 1/3
             v = static_cast<double>(rng() % 1000 + 1) / static_cast<double>(rng() % 997 + 1);
             break;
+        default: { // a few ulps from half a unit of the 15th digit, where the 18-digit rounding decides
+            std::string tie = std::to_string(rng() % 9 + 1) + ".";
+            for (int d = 0; d < 14; ++d)
+                tie += static_cast<char>('0' + rng() % 10);
+            tie += "5e" + std::to_string(static_cast<int>(rng() % 600) - 300);
+            v = std::strtod(tie.c_str(), nullptr);
+            for (int steps = static_cast<int>(rng() % 25) - 12; steps != 0; steps += steps > 0 ? -1 : 1)
+                v = std::nextafter(v, steps > 0 ? HUGE_VAL : 0.0);
+            break;
+        }
         }
         if (!std::isfinite(v) || v == 0)
             continue;

@@ -108,6 +108,12 @@ TEST(EvaluatePlain, OperatorsAndOrder) {
         {"positive exponent sign", "1E+3+1", "1001"},
         {"small result written back", "1/100000*3", "3E-5"},
         {"final plain number overflows double", "1E400", "Floating point overflow"},
+        {"underflowing operand is zero", "1E-4940*1E4932", "0"},
+        {"subnormal operand is zero", "3.3E-4932*1E4932", "0"},
+        {"smallest normal operand is kept", "3.3621031431120935063E-4932*1E4932", "3.36210314311209"},
+        {"negative smallest normal operand is kept", "-3.3621031431120935063E-4932*1E4932", "-3.36210314311209"},
+        {"division by an underflowing divisor", "1/3E-4940", "0", 1},
+        {"division by a negative underflowing divisor", "1/-3E-4940", "0", 1},
     };
     evaltest::expectRows(std::begin(rows), std::end(rows), plain);
 }
