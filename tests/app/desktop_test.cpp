@@ -12,7 +12,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyleFactory>
+#include <QStyle>
 #include <QTest>
+
+#include <memory>
 
 #include "about/aboutdialog.h"
 #include "about/links.h"
@@ -140,7 +143,8 @@ void DesktopTest::contrastRatio() {
 }
 
 void DesktopTest::lightPaletteKeepsTheColours() {
-    QApplication::setPalette(QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette());
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(fusion->standardPalette());
     AllWindows windows;
     for (const ColouredText& text : windows.colouredTexts())
         QVERIFY2(text.widget->palette().color(text.role) == text.wanted, qPrintable(text.where));
