@@ -31,6 +31,7 @@
 #include <sys/resource.h>
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -165,11 +166,11 @@ ModalAnswers::Answer Acknowledge(QStringList& seen) {
     };
 }
 
-// Qt's file dialog: types `name` into its name box and presses Enter, in the session's folder
-// (the working folder). The dialog opens in the folder of the last one accepted, a folder an
-// earlier session has deleted; the user's walk to the right folder is left out.
-ModalAnswers::Answer ChooseFile(QStringList& seen, const QString& name) {
-    return [&seen, typed = name](QWidget* modal) {
+// Qt's file dialog: types `fileName` into its name box and presses Enter, in the session's
+// folder (the working folder). The dialog opens in the folder of the last one accepted, a
+// folder an earlier session has deleted; the user's walk to the right folder is left out.
+ModalAnswers::Answer ChooseFile(QStringList& seen, const QString& fileName) {
+    return [&seen, typed = fileName](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (dialog == nullptr || name == nullptr) {
