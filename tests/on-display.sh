@@ -10,15 +10,16 @@ if ! command -v Xvfb >/dev/null 2>&1; then
 fi
 dir=$(mktemp -d)
 server=
+test=
 cleanup() {
-  if [ -n "$server" ]; then
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
-  fi
+  for pid in $test $server; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$dir"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 143' INT TERM
 mkfifo "$dir/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" >"$dir/server.log" 2>&1 &
 server=$!
@@ -32,6 +33,10 @@ fi
 export DISPLAY=":$number"
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$dir"
+# In the background, so a CTest timeout that stops this script stops the test and the server.
+"$@" &
+test=$!
 status=0
-"$@" || status=$?
+wait "$test" || status=$?
+test=
 exit "$status"
