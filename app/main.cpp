@@ -4,12 +4,9 @@
 // main window appear without waiting for them; a command that needs one before then makes them
 // at once. It runs until the main window closes.
 
-#include "about/aboutdialog.h"
 #include "app/application.h"
 #include "app/mainwindow.h"
-#include "tools/baseconv/baseconverterwindow.h"
-#include "tools/root/rootdialog.h"
-#include "tools/wording/wordingdialog.h"
+#include "app/program.h"
 
 #include <QTimer>
 
@@ -25,14 +22,7 @@ int main(int argc, char** argv) {
     const auto window = app::MakeProgramWindow(*desktop);
     application.setErrorReporter(&window->errorReporter());
     MainWindow* main = window.get();
-    window->setToolWindowMaker([main, platform] {
-        auto* aboutDialog = new AboutDialog(platform.urls, main);
-        auto* baseConverter = new BaseConverterWindow(platform.messages, main);
-        auto* rootDialog = new RootDialog(
-            platform.messages, [main](const QString& text) { main->appendToExpression(text); }, main);
-        auto* wordingDialog = new WordingDialog([main] { return main->resultText(); }, main);
-        main->setToolWindows(aboutDialog, baseConverter, rootDialog, wordingDialog);
-    });
+    app::InstallToolWindows(*main, platform);
 
     window->showCentred();
     QTimer::singleShot(0, main, [main] { main->makeToolWindows(); });

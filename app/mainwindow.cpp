@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include <functional>
 #include <limits>
@@ -598,6 +599,9 @@ void MainWindow::deleteSelectedLine() {
     if (row < 0)
         return;
     m_history->removeLine(row);
+    // The view moves the selection to the line that took the deleted one's place; a second
+    // delete would then remove a line the user never chose.
+    m_historyList->selectionModel()->clear();
     if (m_history->isEmpty())
         clearHistory();
 }
@@ -645,8 +649,9 @@ void MainWindow::exportResults() {
     QString path = chosen;
     if (!path.endsWith(kResultsSuffix, Qt::CaseSensitive))
         path += kResultsSuffix;
-    // The dialog asked about the name it showed; a name it never showed is asked about here.
-    if (path != chosen && m_files.exists(path) &&
+    // The dialog does not ask about replacing (it would ask about the name it showed, not the
+    // one written after ".txt" is added), so the question is asked here, once, for every name.
+    if (m_files.exists(path) &&
         !m_platform.messages.askYesNo(
             this, QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QFileInfo(path).fileName()),
             app::toUi(eval::kCaptionNotice)))
@@ -656,13 +661,15 @@ void MainWindow::exportResults() {
 }
 
 void MainWindow::setAlwaysOnTop(bool topmost) {
-    const bool visible = isVisible();
-    const QPoint place = pos();
-    // Changing the flag re-creates the native window, which hides it.
-    setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
-    move(place);
-    if (visible)
-        show();
+    // QWidget::setWindowFlag would re-create the native window: it hides the window, and the
+    // base converter stays transient for the destroyed one, so the main window would cover
+    // it. The flag goes to the native window that exists instead, which keeps it in place.
+    const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowStaysOnTopHint, topmost);
+    overrideWindowFlags(flags);
+    if (QWindow* native = windowHandle())
+        native->setFlags(flags);
+    if (m_baseConverter && m_baseConverter->isVisible())
+        m_baseConverter->raise();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -23,10 +25,36 @@ QMessageBox::Icon toQt(MessageIcon icon) {
     return QMessageBox::Warning;
 }
 
+} // namespace
+
+int MinimumMessageBoxWidth(const QFont& font, const QString& caption) {
+    // A window manager sets the caption in its own, often larger, bold face, and takes room
+    // for the window icon, the buttons and the padding around them.
+    QFont title = font;
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() > 0 ? title.pointSizeF() * 1.25 : 12);
+    constexpr int kTitleBarDecorations = 200;
+    return QFontMetrics(title).horizontalAdvance(caption) + kTitleBarDecorations;
+}
+
+namespace {
+
+// A box sizes itself to its text, and a window manager elides a caption that does not fit the
+// title bar ("Vel…ora" over "File not found."); a strut in the box's layout keeps it wider.
+void KeepCaptionWhole(QMessageBox& box, const QString& caption) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr)
+        return;
+    grid->addItem(new QSpacerItem(MinimumMessageBoxWidth(box.font(), caption), 0, QSizePolicy::Fixed,
+                                  QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 class QtMessageBoxes final : public MessageBoxes {
 public:
     void show(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon) override {
         QMessageBox box(toQt(icon), caption, text, QMessageBox::Ok, owner);
+        KeepCaptionWhole(box, caption);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }
@@ -34,6 +62,7 @@ public:
         QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, owner);
         QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+        KeepCaptionWhole(box, caption);
         box.setDefaultButton(no);
         box.setEscapeButton(no);
         box.setWindowModality(Qt::ApplicationModal);
@@ -48,7 +77,8 @@ public:
         return QFileDialog::getOpenFileName(owner, title, QString(), filter);
     }
     QString saveFile(QWidget* owner, const QString& title, const QString& filter) override {
-        return QFileDialog::getSaveFileName(owner, title, QString(), filter);
+        return QFileDialog::getSaveFileName(owner, title, QString(), filter, nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QFont;
 class QWidget;
 
 namespace ui {
@@ -22,11 +23,15 @@ struct MessageBoxes {
     virtual bool askYesNo(QWidget* owner, const QString& text, const QString& caption) = 0;
 };
 
+// The narrowest message box whose caption a window manager shows whole, for a box in `font`.
+int MinimumMessageBoxWidth(const QFont& font, const QString& caption);
+
 struct FileDialogs {
     virtual ~FileDialogs() = default;
     // Empty when the user cancels.
     virtual QString openFile(QWidget* owner, const QString& title, const QString& filter) = 0;
-    // The save dialog confirms replacing the file name it shows.
+    // The save dialog does not ask about replacing an existing file: the caller may still change
+    // the name, and asks about the one it writes.
     virtual QString saveFile(QWidget* owner, const QString& title, const QString& filter) = 0;
 };
 

@@ -84,7 +84,8 @@ class FilesTest : public QObject {
 
     void exportNames_data();
     void exportNames();
-    void exportAsksBeforeReplacingAppendedName();
+    void exportAsksOnceBeforeReplacing_data();
+    void exportAsksOnceBeforeReplacing();
     void exportFailureReported();
     void exportIntoMissingFolder();
 
@@ -330,11 +331,18 @@ void FilesTest::exportNames() {
     QCOMPARE(window.desktop.dialogs.filters, QStringList{QStringLiteral("文本文件(*.txt)")});
 }
 
-void FilesTest::exportAsksBeforeReplacingAppendedName() {
+void FilesTest::exportAsksOnceBeforeReplacing_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("suffix added") << "c";
+    QTest::newRow("suffix typed") << "c.txt";
+}
+
+void FilesTest::exportAsksOnceBeforeReplacing() {
+    QFETCH(QString, typed);
     Harness window;
     window.calculate("1");
     WriteFile(window.path("c.txt"), QByteArray("old"));
-    window.desktop.dialogs.saveAnswer = window.path("c");
+    window.desktop.dialogs.saveAnswer = window.path(typed);
     window.desktop.messages.shown.clear();
 
     window.desktop.messages.answers = {false};
@@ -348,6 +356,7 @@ void FilesTest::exportAsksBeforeReplacingAppendedName() {
 
     window.desktop.messages.answers = {true};
     window.action("exportAction")->trigger();
+    QCOMPARE(window.desktop.messages.asked.size(), 2);
     QCOMPARE(ReadFile(window.path("c.txt")), QByteArray("1=1.00\r\n"));
     QCOMPARE(window.desktop.messages.texts(), QStringList{kSaved});
 }
@@ -358,6 +367,7 @@ void FilesTest::exportFailureReported() {
     WriteFile(window.path("d.txt"), QByteArray("old"));
     window.desktop.dialogs.saveAnswer = window.path("d.txt");
     window.desktop.messages.shown.clear();
+    window.desktop.messages.answers = {true};
     window.files.writeError = ENOSPC;
     window.action("exportAction")->trigger();
     QCOMPARE(window.desktop.messages.texts(), QStringList{QStringLiteral("Velmora|Disk full.")});

@@ -82,6 +82,7 @@ void FaultsTest::exportFaults() {
     const QByteArray earlier = "9=9.00\r\n";
     FaultyWindow::Write(target, earlier);
     window.desktop.dialogs.saveAnswer = target;
+    window.desktop.messages.answers = {true, true}; // 是 to replacing, in both exports
 
     window.calls.fail(Call(call), error, occurrence);
     window.action("exportAction")->trigger();

@@ -334,6 +334,7 @@ void HostileTest::exportTargets() {
     const QStringList before =
         QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     desktop.dialogs.saveAnswer = chosen;
+    desktop.messages.answers = {true}; // 是 where the target exists and the export asks
     form.findChild<QAction*>(QStringLiteral("exportAction"))->trigger();
     QCOMPARE(desktop.messages.texts(), QStringList{shown});
     QCOMPARE(

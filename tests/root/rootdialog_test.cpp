@@ -1,11 +1,13 @@
 #include "tools/root/rootdialog.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,39 @@ class RecordingMessages final : public ui::MessageBoxes {
     std::vector<Shown> shown;
 };
 
+// The dark pixels of `image` in 8-connected groups; a sign that reads as one mark is one group.
+int DarkGroups(const QImage& image) {
+    const int width = image.width();
+    const int height = image.height();
+    auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    std::vector<bool> seen(static_cast<size_t>(width * height), false);
+    int groups = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!dark(x, y) || seen[y * width + x])
+                continue;
+            ++groups;
+            std::vector<QPoint> pending{QPoint(x, y)};
+            seen[y * width + x] = true;
+            while (!pending.empty()) {
+                const QPoint at = pending.back();
+                pending.pop_back();
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = at.x() + dx;
+                        const int ny = at.y() + dy;
+                        if (nx < 0 || ny < 0 || nx >= width || ny >= height || seen[ny * width + nx] || !dark(nx, ny))
+                            continue;
+                        seen[ny * width + nx] = true;
+                        pending.push_back(QPoint(nx, ny));
+                    }
+                }
+            }
+        }
+    }
+    return groups;
+}
+
 } // namespace
 
 class RootDialogTest : public QObject {
@@ -43,6 +78,25 @@ class RootDialogTest : public QObject {
         m_form->show();
     }
     void cleanup() { m_form.reset(); }
+
+    // The sign is one stroke from the tick beside the index box to the end of the bar over the
+    // radicand box, and the bar covers the whole box.
+    void rootSignIsOneMarkOverTheRadicand() {
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        auto* sign = m_form->findChild<QWidget*>(QStringLiteral("rootSign"));
+        QVERIFY(sign != nullptr);
+        const QImage image = sign->grab().toImage();
+        QCOMPARE(DarkGroups(image), 1);
+        const QRect radicand = m_radicand->geometry();
+        const QRect bar = sign->geometry();
+        QVERIFY(bar.left() < radicand.left() && bar.right() >= radicand.right() - 1);
+        QVERIFY(bar.top() < radicand.top());
+        // Dark along the bar, just above the radicand box, from its left edge to its right.
+        const int barRow = radicand.top() - bar.top() - 4;
+        for (int x = radicand.left() - bar.left(); x < radicand.right() - bar.left(); x += 10)
+            QVERIFY2(qGray(image.pixel(x, barRow)) < 128, qPrintable(QString::number(x)));
+    }
 
     void refusesAnEmptyBox_data() {
         QTest::addColumn<QString>("index");

@@ -48,6 +48,20 @@ class WordingDialogTest : public QObject {
         QCOMPARE(boxes(), QStringList({"一十万零一百", "壹拾万零壹佰元整", "100,100"}));
     }
 
+    // setText leaves the caret at the end, which would scroll a long text to its tail.
+    void longTextsShowTheirStart() {
+        m_result = QStringLiteral("1234567890123456");
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form));
+        const auto* chinese = edit(1);
+        QVERIFY(chinese->fontMetrics().horizontalAdvance(chinese->text()) > chinese->width());
+        for (int row = 1; row <= 3; ++row) {
+            QCOMPARE(edit(row)->cursorPosition(), 0);
+            QVERIFY(edit(row)->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < edit(row)->fontMetrics().averageCharWidth());
+        }
+        m_form->close();
+    }
+
     void emptyResultKeepsTheBoxes() {
         m_result = QStringLiteral("-5");
         showOnce();

@@ -4,13 +4,14 @@
 #include "tools/root/roottext.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -19,8 +20,29 @@ namespace {
 const QString kCaption = QStringLiteral("开方快捷输入");
 const QString kIncompleteText = QStringLiteral("您没有完整填写所需内容！");
 const QString kIncompleteCaption = QStringLiteral("注意！");
-// The root sign and the bar over the radicand box: "√" and twelve full-width macrons.
-const QString kRootSign = QStringLiteral("√￣￣￣￣￣￣￣￣￣￣￣￣");
+
+// The root sign around the radicand box, drawn as one stroke: a short rising tick, down to the
+// foot beside the box's lower edge, up to the top-left corner and along a bar over the whole
+// box. Set as text ("√" then macrons) it fell apart into a small root below a separate bar in
+// the CJK faces, whose "√" stands lower and narrower than the macron line.
+class RootSign final : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(palette().color(QPalette::WindowText), 2);
+        pen.setJoinStyle(Qt::MiterJoin);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        const qreal bar = 4;
+        const qreal foot = height() - 3;
+        const QPointF stroke[] = {{1, foot - 12}, {5, foot - 15}, {10, foot}, {17, bar}, {width() - 1.0, bar}};
+        painter.drawPolyline(stroke, std::size(stroke));
+    }
+};
 
 
 } // namespace
@@ -29,7 +51,7 @@ RootDialog::RootDialog(ui::MessageBoxes& messages, std::function<void(const QStr
                        QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_messages(messages), m_appendToExpression(std::move(appendToExpression)),
-      m_rootSignLabel(new QLabel(kRootSign, this)), m_indexEdit(new QLineEdit(this)),
+      m_rootSign(new RootSign(this)), m_indexEdit(new QLineEdit(this)),
       m_radicandEdit(new QLineEdit(this)), m_okButton(new QPushButton(QStringLiteral("确定"), this)),
       m_backButton(new QPushButton(QStringLiteral("返回"), this)) {
     setObjectName(QStringLiteral("rootDialog"));
@@ -45,8 +67,11 @@ RootDialog::RootDialog(ui::MessageBoxes& messages, std::function<void(const QStr
     font.setBold(true);
     setFont(font);
 
-    m_rootSignLabel->setObjectName(QStringLiteral("rootSignLabel"));
-    m_rootSignLabel->setGeometry(48, 44, 221, 16);
+    // From the index box's right edge to the radicand box's, the bar just above the radicand box.
+    m_rootSign->setObjectName(QStringLiteral("rootSign"));
+    m_rootSign->setAccessibleName(QStringLiteral("√"));
+    m_rootSign->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_rootSign->setGeometry(51, 44, 220, 36);
 
     m_indexEdit->setObjectName(QStringLiteral("indexEdit"));
     m_indexEdit->setGeometry(16, 24, 41, 24);

@@ -9,7 +9,6 @@
 
 #include <functional>
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -30,7 +29,7 @@ class RootDialog : public QDialog {
 
     ui::MessageBoxes& m_messages;
     std::function<void(const QString&)> m_appendToExpression;
-    QLabel* m_rootSignLabel;
+    QWidget* m_rootSign;
     QLineEdit* m_indexEdit;
     QLineEdit* m_radicandEdit;
     QPushButton* m_okButton;

@@ -80,4 +80,8 @@ void WordingDialog::fillFromResult() {
     m_chineseEdit->setText(ToUi(wording::SpellChineseNumerals(source)));
     m_financialEdit->setText(ToUi(wording::SpellFinancialCapitals(source)));
     m_groupedEdit->setText(ToUi(wording::GroupDigits(source)));
+    // setText leaves the caret at the end, which scrolls a long text to its tail; the reader
+    // starts at the front.
+    for (QLineEdit* edit : {m_chineseEdit, m_financialEdit, m_groupedEdit})
+        edit->setCursorPosition(0);
 }
