@@ -52,7 +52,14 @@ class WordingDialogTest : public QObject {
     void longTextsShowTheirStart() {
         m_result = QStringLiteral("1234567890123456");
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form));
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
+        // A box reached by Tab (as the focused box is when the dialog opens again) selects its
+        // whole text, which must not scroll it to the tail.
+        edit(2)->setFocus(Qt::OtherFocusReason);
+        edit(1)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(edit(1)->hasFocus());
+        QCOMPARE(edit(1)->selectedText(), edit(1)->text());
         const auto* chinese = edit(1);
         QVERIFY(chinese->fontMetrics().horizontalAdvance(chinese->text()) > chinese->width());
         for (int row = 1; row <= 3; ++row) {

@@ -12,6 +12,22 @@
 
 namespace {
 
+// A read-only box that, reached from the keyboard or by the window opening, selects its whole text
+// as QLineEdit does, but with the caret at the front, so a long text still shows its start.
+class WordingBox final : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        const qsizetype length = text().size();
+        if (length > 0 && selectedText().size() == length)
+            setSelection(static_cast<int>(length), -static_cast<int>(length));
+    }
+};
+
+
 const QColor kBoxTextColor(128, 0, 0);
 
 QString ToUi(const std::u16string& text) {
@@ -51,7 +67,7 @@ WordingDialog::WordingDialog(std::function<QString()> resultText, QWidget* paren
         label->setObjectName(QString::fromLatin1(row.labelName));
         label->setGeometry(16, row.top, 85, 16);
 
-        auto* edit = new QLineEdit(this);
+        auto* edit = new WordingBox(this);
         edit->setObjectName(QString::fromLatin1(row.editName));
         edit->setGeometry(104, row.top - 4, 321, 24);
         edit->setReadOnly(true);
