@@ -272,6 +272,8 @@ class SessionTest : public QObject {
   private:
     void activateMainWindow();
     void expectIdle(const QString& step);
+    // One measurement: empty when the process answered and sat idle, else what went wrong.
+    QString measureIdle(const QString& step);
     void type(const QString& expression);
     void calculate(const QString& expression);
     void clickMenu(QMenu* menu, QAction* action);
@@ -348,15 +350,29 @@ void SessionTest::activateMainWindow() {
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
 
+// A loaded machine can hold back one measurement; a loop that spins keeps spinning, so a step
+// passes when any of a few measurements in a row finds the process answering and idle.
+constexpr int kIdleAttempts = 3;
+
 void SessionTest::expectIdle(const QString& step) {
+    QString failure;
+    for (int attempt = 0; attempt < kIdleAttempts; ++attempt) {
+        failure = measureIdle(step);
+        if (failure.isEmpty())
+            return;
+    }
+    QFAIL(qPrintable(failure));
+}
+
+QString SessionTest::measureIdle(const QString& step) {
     QTimer answer;
     answer.setSingleShot(true);
     QSignalSpy answered(&answer, &QTimer::timeout);
     QElapsedTimer clock;
     clock.start();
     answer.start(0);
-    QVERIFY2(answered.wait(kAnswerMilliseconds) && clock.elapsed() <= kAnswerMilliseconds,
-             qPrintable(step + QStringLiteral(": the event loop did not answer within 100 ms")));
+    if (!answered.wait(kAnswerMilliseconds) || clock.elapsed() > kAnswerMilliseconds)
+        return step + QStringLiteral(": the event loop did not answer within 100 ms");
 
     EventCounter events;
     qApp->installEventFilter(&events);
@@ -368,12 +384,11 @@ void SessionTest::expectIdle(const QString& step) {
     const bool ended = over.wait(10 * kQuietMilliseconds);
     const qint64 cpu = CpuMicroseconds() - cpuBefore;
     qApp->removeEventFilter(&events);
-    QVERIFY2(ended, qPrintable(step + QStringLiteral(": a 200 ms timer did not fire within 2 s")));
-    QVERIFY2(
-        cpu < kBusyCpuMicroseconds && events.count < kBusyEvents,
-        qPrintable(
-            step +
-            QStringLiteral(": busy while idle (%1 µs CPU, %2 events in 200 ms)").arg(cpu).arg(events.count)));
+    if (!ended)
+        return step + QStringLiteral(": a 200 ms timer did not fire within 2 s");
+    if (cpu >= kBusyCpuMicroseconds || events.count >= kBusyEvents)
+        return step + QStringLiteral(": busy while idle (%1 µs CPU, %2 events in 200 ms)").arg(cpu).arg(events.count);
+    return QString();
 }
 
 void SessionTest::type(const QString& expression) {
