@@ -60,10 +60,11 @@ struct Cut {
 // about the size of the fragments rather than the length of the text.
 class GapText {
 public:
-    explicit GapText(std::u16string_view text) { assign(text); }
+    // `room`: the growth the text is expected to make, on top of a quarter of its length.
+    GapText(std::u16string_view text, std::size_t room) { assign(text, room); }
 
-    void assign(std::u16string_view text) {
-        m_gap = text.size() / 4 + kMinGap;
+    void assign(std::u16string_view text, std::size_t room) {
+        m_gap = text.size() / 4 + room + kMinGap;
         m_buf.assign(m_gap + text.size(), u' ');
         std::copy(text.begin(), text.end(), m_buf.begin() + static_cast<std::ptrdiff_t>(m_gap));
         m_gapStart = 0;
@@ -216,7 +217,7 @@ constexpr std::array<char16_t, 4> kTracked{u'!', u'^', u'*', u'/'};
 // there; a cycle then costs about the size of its fragment.
 class WorkingText {
 public:
-    explicit WorkingText(std::u16string_view text) : m_text(text) { restart(); }
+    explicit WorkingText(std::u16string_view text) : m_text(text, roomForNames(text)) { restart(); }
 
     std::u16string_view all() { return m_text.prefix(m_text.size()); }
 
@@ -228,7 +229,7 @@ public:
         if (m_pending.size() > kLocalFoldLimit) {
             // Many pairs at once (as in a typed "1+-2+-3+-4..."): one pass over the whole text.
             const std::u16string folded = rules::FoldSigns(all());
-            m_text.assign(folded);
+            m_text.assign(folded, roomForNames(folded));
             restart();
             return;
         }
@@ -307,6 +308,17 @@ public:
 
 private:
     static constexpr std::size_t kLocalFoldLimit = 16;
+
+    // A function or a logarithm puts up to 22 characters of number text where its name and
+    // argument stood, so a text of many of them grows by far more than the gap a text of
+    // sums and products needs. Growing the gap as it fills copies the whole text each time and
+    // fills fresh memory; setting the room aside at once does that once. Every name has at
+    // least two letters, so eight characters per letter, with the quarter of the length, about
+    // covers what the steps add; past that the gap still grows as before.
+    static std::size_t roomForNames(std::u16string_view text) {
+        return 8 * static_cast<std::size_t>(
+                       std::count_if(text.begin(), text.end(), [](char16_t c) { return c >= u'a' && c <= u'z'; }));
+    }
 
     // The first occurrence of a tracked sign, or npos.
     std::size_t first(std::size_t k) {
