@@ -8,6 +8,9 @@ namespace {
 
 constexpr auto npos = std::u16string_view::npos;
 
+std::u16string_view textOf(const std::u16string& text) { return text; }
+std::u16string_view textOf(const GeneralText& text) { return text.view(); }
+
 // Runs one kind's stage: while an opening sign is left, replace the span from the first opening
 // to the first closing sign by reduce(inner). A closing sign before the opening one (or none)
 // leaves an empty inner text, which fails to evaluate.
@@ -27,11 +30,11 @@ void reduceKind(std::u16string& text, char16_t open, char16_t close, Reduce redu
         const std::size_t b = text.find(close, cursor);
         const std::u16string_view whole(text);
         const bool paired = b != npos && b > a;
-        const std::u16string value = reduce(paired ? whole.substr(a + 1, b - a - 1) : std::u16string_view());
+        const auto value = reduce(paired ? whole.substr(a + 1, b - a - 1) : std::u16string_view());
         if (!paired)
             return; // not reached: the empty inner text has already failed
         out.append(whole.substr(cursor, a - cursor));
-        out.append(value);
+        out.append(textOf(value));
         cursor = b + 1;
     }
     out.append(std::u16string_view(text).substr(cursor));
@@ -39,8 +42,12 @@ void reduceKind(std::u16string& text, char16_t open, char16_t close, Reduce redu
 }
 
 void reduceRound(std::u16string& text, NoticeSink& notices) {
-    reduceKind(text, u'(', u')',
-               [&](std::u16string_view inner) { return FormatGeneral(EvaluatePlain(inner, notices)); });
+    // Most brackets hold a short text whose value is written back in place: without allocating.
+    reduceKind(text, u'(', u')', [&](std::u16string_view inner) {
+        GeneralText value;
+        FormatGeneral(EvaluatePlain(inner, notices), value);
+        return value;
+    });
 }
 
 void reduceSquare(std::u16string& text, NoticeSink& notices) {

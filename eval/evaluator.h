@@ -60,6 +60,8 @@ inline constexpr std::u16string_view kCalculationFailedMessage = u"算式不符�
 
 // One operation on a fragment such as "12+3", "-5-2", "2,8" or "30"; returns general number text.
 std::u16string ApplyOperation(std::u16string_view fragment, OperationCode code, NoticeSink& notices);
+// The same, written into a buffer without allocating (the evaluator's own steps).
+void ApplyOperation(std::u16string_view fragment, OperationCode code, NoticeSink& notices, GeneralText& out);
 // Codes outside 1..20 compute nothing and give "0".
 std::u16string ApplyOperation(std::u16string_view fragment, unsigned code, NoticeSink& notices);
 std::int64_t Factorial(std::int64_t n, NoticeSink& notices);

@@ -3,9 +3,11 @@
 #include "eval/errors.h"
 
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <locale.h>
 #include <stdlib.h>
@@ -155,15 +157,26 @@ constexpr std::array<double, 23> kPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
 // exactly the magnitude. The smallest such k gives m without trailing zeros. The magnitude then
 // lies within half an ulp of m / 10^k, far inside half a unit of its 15th digit, so m's digits are
 // the 15-digit rounding.
+//
+// Rounding to a whole number is done by adding and taking away 2^52, which rounds in the current
+// mode exactly as nearbyint does for values below 2^52, without a call into the maths library.
+double roundWhole(double nonNegativeBelow2p52) { return (nonNegativeBelow2p52 + 0x1p52) - 0x1p52; }
+
 bool shortDecimal(double magnitude, std::uint64_t& m, std::size_t& k,
                   std::size_t maxDecimals = kPowersOfTen.size() - 1) {
     if (magnitude < 1e-4 || magnitude >= 1e15)
+        return false;
+    // A value that is some c / 10^k (c a whole number below 10^15, k <= maxDecimals) stays within
+    // two rounding errors of a whole number when multiplied by 10^maxDecimals; one that lies
+    // farther away is no short decimal, and a sine or a third is told so in one multiplication.
+    const double widest = magnitude * kPowersOfTen[maxDecimals];
+    if (widest < 0x1p52 && std::fabs(widest - roundWhole(widest)) > widest * 0x1p-50)
         return false;
     for (k = 0; k <= maxDecimals; ++k) {
         const double scaled = magnitude * kPowersOfTen[k];
         if (scaled >= 1e15)
             return false;
-        const double candidate = std::nearbyint(scaled);
+        const double candidate = roundWhole(scaled);
         if (candidate / kPowersOfTen[k] == magnitude) {
             m = static_cast<std::uint64_t>(candidate);
             return true;
@@ -172,16 +185,17 @@ bool shortDecimal(double magnitude, std::uint64_t& m, std::size_t& k,
     return false;
 }
 
-// m / 10^k in fixed notation with at least `decimals` decimals, after an optional "-".
-std::u16string fixedText(bool negative, std::uint64_t m, std::size_t k, std::size_t decimals) {
+// Writes m / 10^k in fixed notation with at least `decimals` decimals, after an optional "-",
+// into `out`; returns the length.
+std::size_t fixedText(bool negative, std::uint64_t m, std::size_t k, char16_t* out, std::size_t decimals = 0) {
     std::array<char, 24> digits{};
     const auto res = std::to_chars(digits.data(), digits.data() + digits.size(), m);
     const std::size_t length = static_cast<std::size_t>(res.ptr - digits.data());
     const std::size_t intLength = length > k ? length - k : 0;
     const std::size_t fraction = std::max(k, decimals);
-    std::u16string out(static_cast<std::size_t>(negative) + std::max<std::size_t>(intLength, 1) +
-                           (fraction > 0 ? fraction + 1 : 0),
-                       u'0');
+    const std::size_t total = static_cast<std::size_t>(negative) + std::max<std::size_t>(intLength, 1) +
+                              (fraction > 0 ? fraction + 1 : 0);
+    std::fill(out, out + total, u'0');
     std::size_t at = 0;
     if (negative)
         out[at++] = u'-';
@@ -190,12 +204,12 @@ std::u16string fixedText(bool negative, std::uint64_t m, std::size_t k, std::siz
     if (intLength == 0)
         ++at; // the "0" before the point
     if (fraction == 0)
-        return out;
+        return total;
     out[at++] = u'.';
     at += k - (length - intLength); // zeros between the point and the digits
     for (std::size_t i = intLength; i < length; ++i)
         out[at++] = static_cast<char16_t>(digits[i]);
-    return out; // the rest up to `decimals` is already "0"
+    return total; // the rest up to `decimals` is already "0"
 }
 
 std::string exponentForm(const std::string& digits, int exponent, int minExponentDigits) {
@@ -228,14 +242,19 @@ constexpr auto kExactPowers = [] {
 // is 5.5E-5 of a unit of the 15th digit. Rounding that to a whole number gives the rule's digits
 // unless its fraction lies near one half, where the 18-digit rounding first could tip it
 // (within 0.0005); there, and outside the powers the table holds, it gives up.
-bool scaledDigits(double value, Digits& d) {
+// The digits are written to `buffer`, trailing zeros dropped; `digits` views them.
+bool scaledDigits(double value, std::array<char, 24>& buffer, std::string_view& digits, int& decimalExponent) {
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 1e-13 && magnitude < 1e41))
         return false;
-    int binary = 0;
-    std::frexp(magnitude, &binary);
+    // The binary exponent as frexp gives it (the magnitude is a normal value here), read from the
+    // bits rather than through a call.
+    const int binary = static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7ff) - 1022;
     // floor(log10(2^(binary - 1))): the decimal exponent itself or one below it.
-    int exponent = static_cast<int>(std::floor((binary - 1) * 0.30102999566398120));
+    const double estimate = (binary - 1) * 0.30102999566398120;
+    int exponent = static_cast<int>(estimate);
+    if (estimate < exponent)
+        --exponent;
     for (int attempt = 0; attempt < 2; ++attempt, ++exponent) {
         const int shift = 14 - exponent;
         if (shift <= -static_cast<int>(kExactPowerCount) || shift >= static_cast<int>(kExactPowerCount))
@@ -246,20 +265,23 @@ bool scaledDigits(double value, Digits& d) {
             continue;
         if (scaled < 1e14L)
             return false;
-        const auto whole = static_cast<std::uint64_t>(scaled);
-        const long double fraction = scaled - static_cast<long double>(whole);
-        if (fraction > 0.499L && fraction < 0.501L)
+        // Adding 2^63 rounds to a whole number (the extended type has 64 bits), and the bits of
+        // the sum below 2^63 are that number: no conversion with its change of rounding mode.
+        const long double rounded = scaled + 0x1p63L;
+        std::uint64_t m = 0;
+        std::memcpy(&m, &rounded, sizeof m);
+        m -= std::uint64_t{1} << 63;
+        if (std::fabs(scaled - (rounded - 0x1p63L)) > 0.499L)
             return false;
-        std::uint64_t m = whole + (fraction > 0.5L ? 1 : 0);
         if (m == 1000000000000000ULL) {
             m = 100000000000000ULL;
             ++exponent;
         }
-        std::array<char, 24> buf{};
-        const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), m);
-        d.digits.assign(buf.data(), res.ptr);
-        dropTrailingZeros(d.digits);
-        d.exponent = exponent;
+        const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), m).ptr;
+        while (end[-1] == '0')
+            --end; // m has a digit other than zero
+        digits = std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+        decimalExponent = exponent;
         return true;
     }
     return false;
@@ -281,15 +303,24 @@ bool TryReadNumber(std::u16string_view text, long double& value) {
     constexpr int kExactPower = 27;
     std::uint64_t mantissa = 0;
     std::size_t significant = 0;
-    const auto take = [&](char16_t c) {
-        if (significant == 0 && c == u'0')
-            return;
-        if (++significant <= kExactDigits)
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - u'0');
+    const std::size_t n = text.size();
+    // A run of digits from i: zeros before the first significant digit are skipped, the first
+    // kExactDigits significant ones make the mantissa, and all are counted.
+    const auto takeDigits = [&](std::size_t& i) {
+        if (significant == 0)
+            while (i < n && text[i] == u'0')
+                ++i;
+        for (; i < n; ++i) {
+            const unsigned digit = static_cast<unsigned>(text[i]) - u'0';
+            if (digit > 9)
+                break;
+            if (significant < kExactDigits)
+                mantissa = mantissa * 10 + digit;
+            ++significant;
+        }
     };
 
     std::size_t i = 0;
-    const std::size_t n = text.size();
     while (i < n && text[i] == u' ')
         ++i;
     bool negative = false;
@@ -298,14 +329,12 @@ bool TryReadNumber(std::u16string_view text, long double& value) {
         ++i;
     }
     const std::size_t intStart = i;
-    for (; i < n && isDigit(text[i]); ++i)
-        take(text[i]);
+    takeDigits(i);
     const std::size_t intEnd = i;
     std::size_t fracStart = i, fracEnd = i;
     if (i < n && text[i] == u'.') {
         fracStart = ++i;
-        for (; i < n && isDigit(text[i]); ++i)
-            take(text[i]);
+        takeDigits(i);
         fracEnd = i;
     } else if (intStart == intEnd) {
         return false; // neither a digit nor the point before the exponent
@@ -422,25 +451,41 @@ std::int32_t ReadInteger(std::u16string_view text) {
 }
 
 std::u16string FormatGeneral(double value) {
-    if (value == 0)
-        return u"0";
-    if (!std::isfinite(value))
-        return nonFinite(value);
+    GeneralText text;
+    FormatGeneral(value, text);
+    return std::u16string(text.view());
+}
+
+void FormatGeneral(double value, GeneralText& text) {
+    if (value == 0) {
+        text.assign(u"0");
+        return;
+    }
+    if (!std::isfinite(value)) {
+        text.assign(nonFinite(value));
+        return;
+    }
     std::uint64_t m = 0;
     std::size_t k = 0;
     // Beyond a few decimals the shortest text is found as fast as the search goes on, and a
     // value that is no short decimal (a sine, a third) would go through every power of ten.
     constexpr std::size_t kSearchedDecimals = 6;
-    if (shortDecimal(std::fabs(value), m, k, kSearchedDecimals))
-        return fixedText(value < 0, m, k, 0);
+    if (shortDecimal(std::fabs(value), m, k, kSearchedDecimals)) {
+        text.size = fixedText(value < 0, m, k, text.chars.data());
+        return;
+    }
+    std::array<char, 24> buffer{};
+    std::string_view digits;
+    int exponent = 0;
     Digits d;
-    if (!scaledDigits(value, d))
+    if (!scaledDigits(value, buffer, digits, exponent)) {
         d = fifteenDigits(value);
-    const int e = d.exponent + 1; // magnitude = 0.d1d2... x 10^e
-    const std::string& digits = d.digits;
+        digits = d.digits;
+        exponent = d.exponent;
+    }
+    const int e = exponent + 1; // magnitude = 0.d1d2... x 10^e
     const int count = static_cast<int>(digits.size());
-    // At most a sign, 15 digits, "0.", three zeros or "E-" and three exponent digits.
-    std::array<char16_t, 32> out{};
+    char16_t* const out = text.chars.data();
     std::size_t at = 0;
     if (value < 0)
         out[at++] = u'-';
@@ -457,9 +502,9 @@ std::u16string FormatGeneral(double value) {
             out[at++] = u'-';
             x = -x;
         }
-        std::array<char, 8> exponent{};
-        const auto res = std::to_chars(exponent.data(), exponent.data() + exponent.size(), x);
-        for (const char* c = exponent.data(); c != res.ptr; ++c)
+        std::array<char, 8> exponentText{};
+        const auto res = std::to_chars(exponentText.data(), exponentText.data() + exponentText.size(), x);
+        for (const char* c = exponentText.data(); c != res.ptr; ++c)
             out[at++] = static_cast<char16_t>(*c);
     } else if (e >= 1) {
         for (int i = 0; i < e; ++i)
@@ -477,7 +522,7 @@ std::u16string FormatGeneral(double value) {
         for (int i = 0; i < count; ++i)
             out[at++] = static_cast<char16_t>(digits[static_cast<std::size_t>(i)]);
     }
-    return std::u16string(out.data(), at);
+    text.size = at;
 }
 
 std::u16string FormatDisplay(double value, int decimals) {
@@ -500,7 +545,10 @@ std::u16string FormatDisplay(double value, int decimals) {
     std::size_t k = 0;
     if (decimals <= 15 && std::fabs(value) < kPowersOfTen[static_cast<std::size_t>(15 - decimals)] &&
         shortDecimal(std::fabs(value), m, k) && k <= static_cast<std::size_t>(decimals)) {
-        return fixedText(value < 0, m, k, static_cast<std::size_t>(decimals));
+        // At most a sign, 15 digits and the point.
+        std::array<char16_t, 24> fixed{};
+        return std::u16string(fixed.data(),
+                              fixedText(value < 0, m, k, fixed.data(), static_cast<std::size_t>(decimals)));
     }
     Digits d = eighteenDigits(value);
     if (d.exponent >= 18) {

@@ -1,6 +1,7 @@
 #pragma once
 // Number text: how values become text and text becomes values, the same under every locale.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,8 +19,22 @@ bool TryReadNumber(std::u16string_view text, long double& value);
 std::int32_t ReadInteger(std::u16string_view text);
 bool TryReadInteger(std::u16string_view text, std::int32_t& value);
 
+// General number text in a buffer of its own, so that a rewriting step can write its result
+// without allocating. It holds the longest such text: a sign, "0.", three zeros and 15 digits,
+// or a sign, 15 digits with their point, "E-" and three exponent digits.
+struct GeneralText {
+    std::array<char16_t, 32> chars{};
+    std::size_t size = 0;
+
+    std::u16string_view view() const { return {chars.data(), size}; }
+    void assign(std::u16string_view text) {
+        size = text.copy(chars.data(), chars.size());
+    }
+};
+
 // The 15-significant-digit general form in which values travel between rewriting steps.
 std::u16string FormatGeneral(double value);
+void FormatGeneral(double value, GeneralText& out);
 
 // The display with a number of decimals ("%.Nf" of the result box). Throws FormatError for a
 // negative count; counts above 18 show 2 decimals.

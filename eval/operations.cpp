@@ -100,8 +100,6 @@ long double power(long double a, long double b) {
     return r;
 }
 
-std::u16string infinity() { return FormatGeneral(HUGE_VAL); }
-
 } // namespace
 
 std::int64_t Factorial(std::int64_t n, NoticeSink& notices) {
@@ -137,6 +135,12 @@ std::u16string ApplyOperation(std::u16string_view fragment, unsigned code, Notic
 }
 
 std::u16string ApplyOperation(std::u16string_view fragment, OperationCode code, NoticeSink& notices) {
+    GeneralText text;
+    ApplyOperation(fragment, code, notices, text);
+    return std::u16string(text.view());
+}
+
+void ApplyOperation(std::u16string_view fragment, OperationCode code, NoticeSink& notices, GeneralText& out) {
     using enum OperationCode;
     long double r = 0;
     switch (code) {
@@ -172,7 +176,8 @@ std::u16string ApplyOperation(std::u16string_view fragment, OperationCode code, 
         const long double b = ReadNumber(s.right);
         if (b == 0) {
             notices.notice(kDivisionByZeroNotice, kCaptionNotice);
-            return u"0";
+            out.assign(u"0");
+            return;
         }
         r = ReadNumber(s.left) / b;
         break;
@@ -190,7 +195,8 @@ std::u16string ApplyOperation(std::u16string_view fragment, OperationCode code, 
         const Split s = splitAt(fragment, fragment.find(u','));
         const double value = store(ReadNumber(s.right));
         const double base = store(ReadNumber(s.left));
-        return FormatGeneral(LogBase(value, base));
+        FormatGeneral(LogBase(value, base), out);
+        return;
     }
     case opLn:
         r = naturalLog(ReadNumber(fragment));
@@ -230,19 +236,19 @@ std::u16string ApplyOperation(std::u16string_view fragment, OperationCode code, 
     case opArcSec: {
         const long double x = ReadNumber(fragment);
         if (std::fabs(x) <= kReciprocalZero)
-            return infinity();
+            return FormatGeneral(HUGE_VAL, out);
         r = arcCos(1.0L / x);
         break;
     }
     case opArcCsc: {
         const long double x = ReadNumber(fragment);
         if (std::fabs(x) <= kReciprocalZero)
-            return infinity();
+            return FormatGeneral(HUGE_VAL, out);
         r = arcSin(1.0L / x);
         break;
     }
     }
-    return FormatGeneral(store(r));
+    FormatGeneral(store(r), out);
 }
 
 } // namespace eval

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace eval {
@@ -37,6 +39,12 @@ constexpr std::array<OperationCode, 14> kNameCodes{
     OperationCode::opTan,    OperationCode::opCot,    OperationCode::opSec,    OperationCode::opCsc,
     OperationCode::opArcSin, OperationCode::opArcCos, OperationCode::opArcTan, OperationCode::opArcCot,
     OperationCode::opArcSec, OperationCode::opArcCsc};
+// The start pass looks names up by their first letter; these are the groups it uses.
+static_assert(kNames[0][0] == u'l' && kNames[1][0] == u'l');
+static_assert(kNames[2][0] == u's' && kNames[6][0] == u's');
+static_assert(kNames[3][0] == u'c' && kNames[5][0] == u'c' && kNames[7][0] == u'c');
+static_assert(kNames[4][0] == u't');
+static_assert(kNames[8][0] == u'a' && kNames[13][0] == u'a');
 constexpr std::size_t kLog = 0;
 constexpr std::size_t kLn = 1;
 constexpr std::size_t kFirstShort = 2;
@@ -63,27 +71,30 @@ public:
     // `room`: the growth the text is expected to make, on top of a quarter of its length.
     GapText(std::u16string_view text, std::size_t room) { assign(text, room); }
 
+    // The gap's characters are never read, so the buffer is left uninitialised: room that the
+    // steps never use costs no writing and, in a long text, no memory pages.
     void assign(std::u16string_view text, std::size_t room) {
         m_gap = text.size() / 4 + room + kMinGap;
-        m_buf.assign(m_gap + text.size(), u' ');
-        std::copy(text.begin(), text.end(), m_buf.begin() + static_cast<std::ptrdiff_t>(m_gap));
+        m_capacity = m_gap + text.size();
+        m_buf = std::make_unique_for_overwrite<char16_t[]>(m_capacity);
+        std::copy(text.begin(), text.end(), m_buf.get() + m_gap);
         m_gapStart = 0;
     }
 
-    std::size_t size() const { return m_buf.size() - m_gap; }
+    std::size_t size() const { return m_capacity - m_gap; }
     char16_t operator[](std::size_t i) const { return m_buf[i < m_gapStart ? i : i + m_gap]; }
 
     // The characters from i up to the gap or the end, in one piece (i < size()).
     std::u16string_view pieceFrom(std::size_t i) const {
         if (i < m_gapStart)
-            return {m_buf.data() + i, m_gapStart - i};
-        return {m_buf.data() + i + m_gap, size() - i};
+            return {m_buf.get() + i, m_gapStart - i};
+        return {m_buf.get() + i + m_gap, size() - i};
     }
 
     // The characters [0, to) in one piece.
     std::u16string_view prefix(std::size_t to) {
         moveGap(to);
-        return {m_buf.data(), to};
+        return {m_buf.get(), to};
     }
 
     void replace(std::size_t from, std::size_t to, std::u16string_view value) {
@@ -93,10 +104,15 @@ public:
         if (value.size() > m_gap) {
             // Grow the gap in proportion to the text, so growing costs linear time in all.
             const std::size_t extra = value.size() + size() / 2 + kMinGap;
-            m_buf.insert(m_buf.begin() + static_cast<std::ptrdiff_t>(m_gapStart + m_gap), extra, u' ');
+            auto grown = std::make_unique_for_overwrite<char16_t[]>(m_capacity + extra);
+            const std::size_t after = m_gapStart + m_gap;
+            std::copy(m_buf.get(), m_buf.get() + m_gapStart, grown.get());
+            std::copy(m_buf.get() + after, m_buf.get() + m_capacity, grown.get() + after + extra);
+            m_buf = std::move(grown);
+            m_capacity += extra;
             m_gap += extra;
         }
-        std::copy(value.begin(), value.end(), m_buf.begin() + static_cast<std::ptrdiff_t>(m_gapStart));
+        moveChars(m_buf.get() + m_gapStart, value.data(), value.size());
         m_gapStart += value.size();
         m_gap -= value.size();
     }
@@ -104,16 +120,30 @@ public:
 private:
     static constexpr std::size_t kMinGap = 64;
 
+    // The steps move a few characters at a time: a plain loop beats a call to memmove there.
+    static void moveChars(char16_t* to, const char16_t* from, std::size_t count) {
+        if (count > 32) {
+            std::char_traits<char16_t>::move(to, from, count);
+        } else if (to < from) {
+            for (std::size_t i = 0; i < count; ++i)
+                to[i] = from[i];
+        } else {
+            for (std::size_t i = count; i > 0; --i)
+                to[i - 1] = from[i - 1];
+        }
+    }
+
     void moveGap(std::size_t pos) {
-        char16_t* b = m_buf.data();
+        char16_t* b = m_buf.get();
         if (pos < m_gapStart)
-            std::char_traits<char16_t>::move(b + pos + m_gap, b + pos, m_gapStart - pos);
+            moveChars(b + pos + m_gap, b + pos, m_gapStart - pos);
         else if (pos > m_gapStart)
-            std::char_traits<char16_t>::move(b + m_gapStart, b + m_gapStart + m_gap, pos - m_gapStart);
+            moveChars(b + m_gapStart, b + m_gapStart + m_gap, pos - m_gapStart);
         m_gapStart = pos;
     }
 
-    std::vector<char16_t> m_buf;
+    std::unique_ptr<char16_t[]> m_buf;
+    std::size_t m_capacity = 0;
     std::size_t m_gapStart = 0;
     std::size_t m_gap = 0;
 };
@@ -251,6 +281,11 @@ public:
                 dirty = m_text[i] == u'-';
             if (!dirty)
                 continue;
+            if (re - rs == 2) {
+                // The usual run, a negative result after a sign: "+-" folds to "-" and "--" to "+".
+                replace(rs, re, m_text[rs] == u'+' ? std::u16string_view(u"-") : std::u16string_view(u"+"));
+                continue;
+            }
             const std::u16string out = rules::FoldSigns(m_text.prefix(re).substr(rs));
             replace(rs, re, out);
             // A "--" made by the second pass waits for the next cycle, as it does in the rules.
@@ -270,8 +305,16 @@ public:
         const std::size_t caret = first(1);
         const std::size_t product = std::min(first(2), first(3));
         const bool names = holdsName();
-        if (bang == npos && caret == npos && product == npos && !names && firstBlocking() == npos)
-            return std::nullopt;
+        if (bang == npos && caret == npos && product == npos && !names) {
+            // Only sums can be left. A sign after the first number is one that keeps the text
+            // from being a plain number, so where the sum's cut is found the text is no plain
+            // number; only without one is the text searched for such a sign.
+            if (const std::optional<Cut> sum = cutSum(m_text))
+                return sum;
+            if (firstBlocking() == npos)
+                return std::nullopt;
+            throwNotANumber(all());
+        }
         if (bang != npos)
             return cutFactorial(m_text, bang);
         if (names) {
@@ -298,8 +341,8 @@ public:
 
     void apply(const Cut& cut, NoticeSink& notices) {
         const std::u16string_view fragment = m_text.prefix(cut.to);
-        const std::u16string value =
-            ApplyOperation(fragment.substr(cut.argFrom, cut.argTo - cut.argFrom), cut.code, notices);
+        ApplyOperation(fragment.substr(cut.argFrom, cut.argTo - cut.argFrom), cut.code, notices, m_value);
+        const std::u16string_view value = m_value.view();
         replace(cut.from, cut.to, value);
         // A negative result after a sign makes the pair the next cycle folds.
         if (cut.from > 0 && !value.empty() && value[0] == u'-' && isSign(m_text[cut.from - 1]))
@@ -405,11 +448,13 @@ private:
         const std::size_t removed = to - from;
         const std::size_t added = value.size();
         m_text.replace(from, to, value);
+        // The characters written are number text or signs: neither a name nor a tracked sign
+        // starts among them, so a remembered position inside the edit moves past what was written.
         const auto shift = [&](std::size_t& h) {
             if (h >= to)
                 h = h - removed + added;
-            else if (h > from)
-                h = from;
+            else if (h >= from)
+                h = from + added;
         };
         std::for_each(m_signHint.begin(), m_signHint.end(), shift);
         std::for_each(m_nameHint.begin(), m_nameHint.end(), shift);
@@ -429,6 +474,20 @@ private:
             for (std::size_t& c : *list)
                 if (c >= to)
                     c = c - removed + added;
+        }
+    }
+
+    // Where one of the names (all starting with the letter at i) first stands, if not yet found.
+    void noteNames(std::u16string_view text, std::size_t i, std::initializer_list<std::size_t> names) {
+        for (const std::size_t k : names) {
+            const std::u16string_view name = kNames[k];
+            if (m_nameHint[k] != text.size() || text.size() - i < name.size())
+                continue;
+            std::size_t j = 1;
+            while (j < name.size() && text[i + j] == name[j])
+                ++j;
+            if (j == name.size())
+                m_nameHint[k] = i;
         }
     }
 
@@ -461,13 +520,19 @@ private:
                     m_pending.push_back(i);
                 break;
             case u'l':
+                noteNames(text, i, {kLog, kLn});
+                break;
             case u's':
+                noteNames(text, i, {2, 6}); // sin, sec
+                break;
             case u'c':
+                noteNames(text, i, {3, 5, 7}); // cos, cot, csc
+                break;
             case u't':
+                noteNames(text, i, {4}); // tan
+                break;
             case u'a':
-                for (std::size_t k = 0; k < kNames.size(); ++k)
-                    if (kNames[k][0] == c && m_nameHint[k] == n && text.substr(i).starts_with(kNames[k]))
-                        m_nameHint[k] = i;
+                noteNames(text, i, {8, 9, 10, 11, 12, 13}); // the inverse names
                 break;
             default:
                 break;
@@ -482,6 +547,7 @@ private:
     bool m_namesLeft = true;
     std::vector<std::size_t> m_pending; // positions in runs of signs that may hold a pair
     std::vector<std::size_t> m_next;
+    GeneralText m_value; // the result of the step being applied
 };
 
 // The rule order of one cycle, every occurrence searched from the first character.

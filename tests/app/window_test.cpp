@@ -692,13 +692,13 @@ void WindowTest::horizontalExtent() {
 
 void WindowTest::alwaysOnTopToggles() {
     Harness window;
-    QAction* p1 = window.action("alwaysOnTopAction");
-    p1->trigger();
-    QVERIFY(p1->isChecked());
+    QAction* alwaysOnTop = window.action("alwaysOnTopAction");
+    alwaysOnTop->trigger();
+    QVERIFY(alwaysOnTop->isChecked());
     QVERIFY(window.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(window.form->isVisible());
-    p1->trigger();
-    QVERIFY(!p1->isChecked());
+    alwaysOnTop->trigger();
+    QVERIFY(!alwaysOnTop->isChecked());
     QVERIFY(!window.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(window.form->isVisible());
 }
