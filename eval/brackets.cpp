@@ -41,11 +41,46 @@ void reduceKind(std::u16string& text, char16_t open, char16_t close, Reduce redu
     text = std::move(out);
 }
 
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Whether a text is a number exactly as general number text writes it: no sign, no zero before
+// another digit of the whole part, a point only with a last decimal other than zero, at most 15
+// significant digits, and a magnitude from 0.0001 to below 10^15 (general text writes smaller and
+// larger values in exponent form). Reading such a text gives a value within a small part of a
+// unit of its last digit, so writing that value back gives the text again.
+bool isGeneralText(std::u16string_view t) {
+    const std::size_t n = t.size();
+    std::size_t i = 0;
+    while (i < n && isDigit(t[i]))
+        ++i;
+    if (i == 0 || (t[0] == u'0' && i > 1))
+        return false;
+    const std::size_t whole = t[0] == u'0' ? 0 : i; // significant digits before the point
+    if (i == n)
+        return whole <= 15;
+    if (t[i] != u'.' || t[n - 1] == u'0')
+        return false;
+    const std::size_t fraction = ++i;
+    while (i < n && isDigit(t[i]))
+        ++i;
+    if (i != n || i == fraction)
+        return false;
+    std::size_t zeros = 0; // zeros right after the point of a number below one
+    if (whole == 0)
+        while (t[fraction + zeros] == u'0')
+            ++zeros;
+    return zeros <= 3 && whole + (n - fraction - zeros) <= 15;
+}
+
 void reduceRound(std::u16string& text, NoticeSink& notices) {
-    // Most brackets hold a short text whose value is written back in place: without allocating.
+    // Most brackets hold a short text whose value is written back in place: without allocating,
+    // and a bare number already in general form (the usual argument of a function) as it stands.
     reduceKind(text, u'(', u')', [&](std::u16string_view inner) {
         GeneralText value;
-        FormatGeneral(EvaluatePlain(inner, notices), value);
+        if (isGeneralText(inner))
+            value.assign(inner);
+        else
+            FormatGeneral(EvaluatePlain(inner, notices), value);
         return value;
     });
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <typeinfo>
 
@@ -247,6 +248,12 @@ TEST(Differential, BracketsMatchTheStepByStepProcedure) {
     const long count = env ? std::atol(env) : 20000;
     std::mt19937 rng(1216);
     static const char16_t* const kBrackets[] = {u"(", u")", u"[", u"]", u"{", u"}"};
+    // Bare numbers as a bracket may hold them, in general form and just outside it.
+    static const char16_t* const kBareNumbers[] = {
+        u"0",      u"-0",     u"00",     u"007",    u"0.5",    u"0.50",  u"-0.5",   u"1.",     u".5",
+        u"100",    u"1E2",    u"0.0001", u"0.00001", u"0.0001234", u"0.00012345678901234", u"0.000123456789012345",
+        u"123456789012345", u"1234567890123456", u"999999999999999", u"99999999999999.9",
+        u"12345678901234.5", u"1234567890123.45", u"0.1234567", u"0.3",  u"2.675",  u"1 ",    u" 1"};
     long valued = 0;
     for (long i = 0; i < count; ++i) {
         // Whole bracket pairs around generated pieces, with now and then a stray sign.
@@ -257,9 +264,12 @@ TEST(Differential, BracketsMatchTheStepByStepProcedure) {
             if (rng() % 10 == 0)
                 text += kBrackets[rng() % 6];
             text += kBrackets[2 * kind];
-            text += rng() % 4 == 0 ? generate(rng) : simple(rng);
+            const unsigned content = rng() % 8;
+            text += content < 2 ? generate(rng) : content < 4 ? kBareNumbers[rng() % std::size(kBareNumbers)] : simple(rng);
             text += kBrackets[2 * kind + 1];
-            text += (rng() % 2) ? u"+" : u"*";
+            // A "!" reads the digits the bracket left, so it tells "0.5" from "0.50".
+            static const char16_t* const kJoiners[] = {u"+", u"*", u"!+"};
+            text += kJoiners[rng() % 3];
         }
         text += u"1";
         const Outcome fast = outcomeOf([&](NoticeSink& s) { return CalculateExpression(text, s); });
