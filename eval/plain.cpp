@@ -15,10 +15,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace eval {
 
@@ -51,6 +56,26 @@ constexpr std::size_t kFirstShort = 2;
 constexpr std::size_t kFirstInverse = 8; // names before this one make a text no plain number
 
 bool isSign(char16_t c) { return c == u'+' || c == u'-'; }
+
+// The first c in a piece of text, or npos. The searches for the next sign or name go over long
+// stretches of text once per rule, so eight characters are compared at a time where the
+// processor offers it.
+std::size_t findChar(std::u16string_view piece, char16_t c) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    for (; i + 8 <= piece.size(); i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece.data() + i));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, wanted)));
+        if (mask != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+    }
+#endif
+    for (; i < piece.size(); ++i)
+        if (piece[i] == c)
+            return i;
+    return npos;
+}
 bool isSignPair(char16_t a, char16_t b) { return isSign(a) && b == u'-'; }
 
 // One rewriting step, before it is computed: the characters [from, to) give way to the result of
@@ -368,7 +393,7 @@ private:
         std::size_t i = m_signHint[k];
         while (i < m_text.size()) {
             const std::u16string_view piece = m_text.pieceFrom(i);
-            const std::size_t at = piece.find(kTracked[k]);
+            const std::size_t at = findChar(piece, kTracked[k]);
             if (at != npos) {
                 i += at;
                 break;
@@ -384,20 +409,25 @@ private:
         const std::u16string_view name = kNames[k];
         const std::size_t n = m_text.size();
         std::size_t i = m_nameHint[k];
-        if (n >= name.size()) {
-            for (const std::size_t last = n - name.size(); i <= last; ++i) {
-                if (m_text[i] != name[0])
-                    continue;
-                std::size_t j = 1;
-                while (j < name.size() && m_text[i + j] == name[j])
-                    ++j;
-                if (j == name.size()) {
-                    m_nameHint[k] = i;
-                    return i;
-                }
+        while (i + name.size() <= n) {
+            const std::size_t at = findChar(m_text.pieceFrom(i), name[0]);
+            if (at == npos) {
+                i += m_text.pieceFrom(i).size();
+                continue;
             }
+            i += at;
+            if (i + name.size() > n)
+                break;
+            std::size_t j = 1;
+            while (j < name.size() && m_text[i + j] == name[j])
+                ++j;
+            if (j == name.size()) {
+                m_nameHint[k] = i;
+                return i;
+            }
+            ++i;
         }
-        m_nameHint[k] = std::max(i, m_nameHint[k]);
+        m_nameHint[k] = std::max(std::min(i, n), m_nameHint[k]);
         return npos;
     }
 
@@ -451,10 +481,7 @@ private:
         // The characters written are number text or signs: neither a name nor a tracked sign
         // starts among them, so a remembered position inside the edit moves past what was written.
         const auto shift = [&](std::size_t& h) {
-            if (h >= to)
-                h = h - removed + added;
-            else if (h >= from)
-                h = from + added;
+            h = h >= to ? h - removed + added : h >= from ? from + added : h;
         };
         std::for_each(m_signHint.begin(), m_signHint.end(), shift);
         std::for_each(m_nameHint.begin(), m_nameHint.end(), shift);
