@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,27 @@ protected:
         ASSERT_EQ(::write(m_master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
 
+    // Waits (reading what is shown meanwhile) until line editing has the terminal, that is until
+    // canonical input is off; false after 10 s. Between two lines the terminal is back in
+    // canonical mode, where the line discipline itself would take Ctrl+D, so keys that line
+    // editing must see are typed only once it waits for them.
+    bool waitForLineEditing() {
+        for (int waited = 0; waited < 1000; ++waited) {
+            termios modes{};
+            if (::tcgetattr(m_master, &modes) == 0 && (modes.c_lflag & ICANON) == 0)
+                return true;
+            pollfd p{m_master, POLLIN, 0};
+            if (::poll(&p, 1, 10) > 0) {
+                char buffer[4096];
+                const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+                if (n <= 0)
+                    return false;
+                m_shown.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        return false;
+    }
+
     // Reads the terminal until `text` has appeared `times` times in all that was shown, or the
     // program ends, or nothing comes for 10 s.
     bool waitFor(const std::string& text, int times) {
@@ -54,15 +76,23 @@ protected:
         }
     }
 
-    // Reads until the program closes the terminal; its exit status, or -1 on a time-out.
+    // Reads until the program closes the terminal; its exit status, or -1 when it has not ended
+    // 10 s after that.
     int waitForExit() {
         while (readSome()) {
         }
         int raw = 0;
-        if (::waitpid(m_pid, &raw, 0) != m_pid)
-            return -1;
-        m_reaped = true;
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        for (int waited = 0; waited < 1000; ++waited) {
+            const pid_t done = ::waitpid(m_pid, &raw, WNOHANG);
+            if (done == m_pid) {
+                m_reaped = true;
+                return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            }
+            if (done < 0)
+                return -1;
+            ::usleep(10000);
+        }
+        return -1;
     }
 
     int Count(const std::string& text) const {
@@ -94,12 +124,16 @@ private:
 };
 
 TEST_F(TerminalSession, EnterUpArrowAndCtrlD) {
+    ASSERT_TRUE(waitForLineEditing()) << m_shown;
     type("1+1\r");
     ASSERT_TRUE(waitFor("2.00", 1)) << m_shown;
+    ASSERT_TRUE(waitForLineEditing()) << m_shown;
     type("2*3\r");
     ASSERT_TRUE(waitFor("6.00", 1)) << m_shown;
+    ASSERT_TRUE(waitForLineEditing()) << m_shown;
     type("\x1b[A\x1b[A\r"); // twice Up: back to 1+1
     ASSERT_TRUE(waitFor("2.00", 2)) << m_shown;
+    ASSERT_TRUE(waitForLineEditing()) << m_shown;
     type("\x04");
     EXPECT_EQ(waitForExit(), 0) << m_shown;
     EXPECT_EQ(m_shown.find("不匹配"), std::string::npos) << m_shown;
