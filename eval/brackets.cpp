@@ -1,11 +1,13 @@
 // Bracket reduction: kind by kind, braces first, each pair cut between the first opening and
 // the first closing sign of its kind and replaced by the number text of its inner value.
 #include "eval/evaluator.h"
+#include "eval/scan.h"
 
 namespace eval {
 
 namespace {
 
+using detail::isDigit;
 constexpr auto npos = std::u16string_view::npos;
 
 std::u16string_view textOf(const std::u16string& text) { return text; }
@@ -40,8 +42,6 @@ void reduceKind(std::u16string& text, char16_t open, char16_t close, Reduce redu
     out.append(std::u16string_view(text).substr(cursor));
     text = std::move(out);
 }
-
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // Whether a text is a number exactly as general number text writes it: no sign, no zero before
 // another digit of the whole part, a point only with a last decimal other than zero, at most 15

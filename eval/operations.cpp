@@ -235,15 +235,19 @@ void ApplyOperation(std::u16string_view fragment, OperationCode code, NoticeSink
     }
     case opArcSec: {
         const long double x = ReadNumber(fragment);
-        if (std::fabs(x) <= kReciprocalZero)
-            return FormatGeneral(HUGE_VAL, out);
+        if (std::fabs(x) <= kReciprocalZero) {
+            FormatGeneral(HUGE_VAL, out);
+            return;
+        }
         r = arcCos(1.0L / x);
         break;
     }
     case opArcCsc: {
         const long double x = ReadNumber(fragment);
-        if (std::fabs(x) <= kReciprocalZero)
-            return FormatGeneral(HUGE_VAL, out);
+        if (std::fabs(x) <= kReciprocalZero) {
+            FormatGeneral(HUGE_VAL, out);
+            return;
+        }
         r = arcSin(1.0L / x);
         break;
     }

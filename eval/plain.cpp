@@ -56,6 +56,7 @@ constexpr std::size_t kFirstShort = 2;
 constexpr std::size_t kFirstInverse = 8; // names before this one make a text no plain number
 
 bool isSign(char16_t c) { return c == u'+' || c == u'-'; }
+bool isSignPair(char16_t a, char16_t b) { return isSign(a) && b == u'-'; }
 
 // The first c in a piece of text, or npos. The searches for the next sign or name go over long
 // stretches of text once per rule, so eight characters are compared at a time where the
@@ -76,7 +77,6 @@ std::size_t findChar(std::u16string_view piece, char16_t c) {
             return i;
     return npos;
 }
-bool isSignPair(char16_t a, char16_t b) { return isSign(a) && b == u'-'; }
 
 // One rewriting step, before it is computed: the characters [from, to) give way to the result of
 // ApplyOperation on the characters [argFrom, argTo) with the code.
@@ -410,9 +410,10 @@ private:
         const std::size_t n = m_text.size();
         std::size_t i = m_nameHint[k];
         while (i + name.size() <= n) {
-            const std::size_t at = findChar(m_text.pieceFrom(i), name[0]);
+            const std::u16string_view piece = m_text.pieceFrom(i);
+            const std::size_t at = findChar(piece, name[0]);
             if (at == npos) {
-                i += m_text.pieceFrom(i).size();
+                i += piece.size();
                 continue;
             }
             i += at;
