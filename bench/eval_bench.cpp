@@ -62,6 +62,20 @@ void BM_OperationSine(benchmark::State& state) {
 }
 BENCHMARK(BM_OperationSine);
 
+// The library's extended-precision sine alone, on the same arguments: the part of a sine step
+// that no change to the engine can make cheaper.
+void BM_LibrarySine(benchmark::State& state) {
+    std::vector<long double> args;
+    for (int i = 0; i < 89; ++i)
+        args.push_back(i + 0.5L);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sinl(args[i]));
+        i = i + 1 == args.size() ? 0 : i + 1;
+    }
+}
+BENCHMARK(BM_LibrarySine);
+
 void BM_OperationSumOf15Digits(benchmark::State& state) {
     static const auto sums = fragments([](int i) {
         return eval::FormatGeneral(i * 1234.567 + 0.123) + u"+" + eval::FormatGeneral(std::sin(i + 0.5));
