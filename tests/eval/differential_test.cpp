@@ -65,6 +65,30 @@ double literalCalculate(std::u16string text, NoticeSink& n) {
     return literalEvaluate(text, n);
 }
 
+// How many texts a test compares: its own number, or VELMORA_DIFF_COUNT (divided as the test's own
+// number is) for a longer run by hand.
+long textCount(long byDefault, long divisor = 1) {
+    const char* env = std::getenv("VELMORA_DIFF_COUNT");
+    return env ? std::atol(env) / divisor : byDefault;
+}
+
+// One outcome on a line: value, failure and the notices shown, each as "caption: text".
+template <typename Result> std::string describe(const Result& r) {
+    std::string line = "value \"" + r.value + "\", failure \"" + r.failure + "\", notices [";
+    for (const evaltest::Notice& n : r.notices)
+        line += " " + u8(n.caption) + ": " + u8(n.text) + ";";
+    return line + " ]";
+}
+
+// The fast and the literal outcome of one text agree in value, failure and every notice in order.
+template <typename Result>
+::testing::AssertionResult sameOutcome(const std::u16string& text, const Result& fast, const Result& literal) {
+    if (fast.value == literal.value && fast.failure == literal.failure && fast.notices == literal.notices)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << u8(text) << "\n  fast:    " << describe(fast)
+                                         << "\n  literal: " << describe(literal);
+}
+
 std::u16string generate(std::mt19937& rng) {
     static const char16_t* const kPieces[] = {
         u"0", u"1", u"2", u"3", u"7", u"10", u"0.5", u".", u"2.5", u"1E-5", u"1E+3", u"2E3", u"2e3", u"1E", u"E",
@@ -84,17 +108,14 @@ std::u16string generate(std::mt19937& rng) {
 }
 
 TEST(Differential, MatchesTheStepByStepProcedure) {
-    const char* env = std::getenv("VELMORA_DIFF_COUNT");
-    const long count = env ? std::atol(env) : 20000;
+    const long count = textCount(20000);
     std::mt19937 rng(20261216);
     long valued = 0;
     for (long i = 0; i < count; ++i) {
         const std::u16string text = generate(rng);
         const Outcome fast = outcomeOf([&](NoticeSink& s) { return EvaluatePlain(text, s); });
         const Outcome literal = outcomeOf([&](NoticeSink& s) { return literalEvaluate(text, s); });
-        ASSERT_EQ(fast.value, literal.value) << u8(text);
-        ASSERT_EQ(fast.failure, literal.failure) << u8(text);
-        ASSERT_EQ(fast.notices, literal.notices) << u8(text);
+        ASSERT_TRUE(sameOutcome(text, fast, literal));
         valued += fast.value.empty() ? 0 : 1;
     }
     // Texts that all fail at once would compare nothing of the rewriting itself.
@@ -164,8 +185,7 @@ std::u16string dense(std::mt19937& rng) {
 }
 
 TEST(Differential, FunctionRulesMatchTheStepByStepProcedure) {
-    const char* env = std::getenv("VELMORA_DIFF_COUNT");
-    const long count = env ? std::atol(env) : 20000;
+    const long count = textCount(20000);
     std::mt19937 rng(20261217);
     long valued = 0;
     long notified = 0;
@@ -173,9 +193,7 @@ TEST(Differential, FunctionRulesMatchTheStepByStepProcedure) {
         const std::u16string text = dense(rng);
         const Exact fast = exactOutcome([&](NoticeSink& s) { return EvaluatePlain(text, s); });
         const Exact literal = exactOutcome([&](NoticeSink& s) { return literalEvaluate(text, s); });
-        ASSERT_EQ(fast.value, literal.value) << u8(text);
-        ASSERT_EQ(fast.failure, literal.failure) << u8(text);
-        ASSERT_EQ(fast.notices, literal.notices) << u8(text);
+        ASSERT_TRUE(sameOutcome(text, fast, literal));
         valued += fast.value.empty() ? 0 : 1;
         notified += fast.notices.empty() ? 0 : 1;
     }
@@ -206,8 +224,7 @@ std::u16string longText(std::mt19937& rng) {
 }
 
 TEST(Differential, LongTextsMatchTheStepByStepProcedure) {
-    const char* env = std::getenv("VELMORA_DIFF_COUNT");
-    const long count = env ? std::atol(env) / 10 : 1000;
+    const long count = textCount(1000, 10);
     std::mt19937 rng(171217);
     long valued = 0;
     long manyPairs = 0;
@@ -215,9 +232,7 @@ TEST(Differential, LongTextsMatchTheStepByStepProcedure) {
         const std::u16string text = longText(rng);
         const Exact fast = exactOutcome([&](NoticeSink& s) { return EvaluatePlain(text, s); });
         const Exact literal = exactOutcome([&](NoticeSink& s) { return literalEvaluate(text, s); });
-        ASSERT_EQ(fast.value, literal.value) << u8(text);
-        ASSERT_EQ(fast.failure, literal.failure) << u8(text);
-        ASSERT_EQ(fast.notices, literal.notices) << u8(text);
+        ASSERT_TRUE(sameOutcome(text, fast, literal));
         valued += fast.value.empty() ? 0 : 1;
         long pairs = 0;
         for (std::size_t k = 1; k < text.size(); ++k)
@@ -244,8 +259,7 @@ std::u16string simple(std::mt19937& rng) {
 }
 
 TEST(Differential, BracketsMatchTheStepByStepProcedure) {
-    const char* env = std::getenv("VELMORA_DIFF_COUNT");
-    const long count = env ? std::atol(env) : 20000;
+    const long count = textCount(20000);
     std::mt19937 rng(1216);
     static const char16_t* const kBrackets[] = {u"(", u")", u"[", u"]", u"{", u"}"};
     // Bare numbers as a bracket may hold them, in general form and just outside it.
@@ -274,9 +288,7 @@ TEST(Differential, BracketsMatchTheStepByStepProcedure) {
         text += u"1";
         const Outcome fast = outcomeOf([&](NoticeSink& s) { return CalculateExpression(text, s); });
         const Outcome literal = outcomeOf([&](NoticeSink& s) { return literalCalculate(text, s); });
-        ASSERT_EQ(fast.value, literal.value) << u8(text);
-        ASSERT_EQ(fast.failure, literal.failure) << u8(text);
-        ASSERT_EQ(fast.notices, literal.notices) << u8(text);
+        ASSERT_TRUE(sameOutcome(text, fast, literal));
         valued += fast.value.empty() ? 0 : 1;
     }
     EXPECT_GT(valued * 20, count) << valued << " of " << count << " texts gave a value";
