@@ -74,10 +74,12 @@ long textCount(long byDefault, long divisor = 1) {
 
 // One outcome on a line: value, failure and the notices shown, each as "caption: text".
 template <typename Result> std::string describe(const Result& r) {
-    std::string line = "value \"" + r.value + "\", failure \"" + r.failure + "\", notices [";
+    // Appended piece by piece: GCC 12 warns (-Wrestrict) about "text" + std::string temporaries.
+    std::string line = "value \"";
+    line.append(r.value).append("\", failure \"").append(r.failure).append("\", notices [");
     for (const evaltest::Notice& n : r.notices)
-        line += " " + u8(n.caption) + ": " + u8(n.text) + ";";
-    return line + " ]";
+        line.append(" ").append(u8(n.caption)).append(": ").append(u8(n.text)).append(";");
+    return line.append(" ]");
 }
 
 // The fast and the literal outcome of one text agree in value, failure and every notice in order.
