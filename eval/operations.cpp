@@ -1,6 +1,7 @@
 // The only place where the engine does arithmetic: one operation on one fragment of text.
 #include "eval/evaluator.h"
 #include "eval/scan.h"
+#include "eval/trig.h"
 
 #include <cfloat>
 #include <cmath>
@@ -66,6 +67,14 @@ long double squareRoot(long double x) {
     if (x < 0)
         ThrowInvalidOperation();
     return sqrtl(x);
+}
+
+// sinl, cosl or tanl of x, or one over it; the quick reduction where it gives the same double.
+long double circular(long double x, Circular f, bool inverse) {
+    if (const std::optional<long double> quick = QuickCircular(x, f, inverse))
+        return *quick;
+    const long double y = f == Circular::sine ? sinl(x) : f == Circular::cosine ? cosl(x) : tanl(x);
+    return inverse ? reciprocal(y) : y;
 }
 
 long double arcSin(long double x) { return atan2l(x, squareRoot(1.0L - x * x)); }
@@ -202,22 +211,22 @@ void ApplyOperation(std::u16string_view fragment, OperationCode code, NoticeSink
         r = naturalLog(ReadNumber(fragment));
         break;
     case opSin:
-        r = sinl(ReadNumber(fragment));
+        r = circular(ReadNumber(fragment), Circular::sine, false);
         break;
     case opCos:
-        r = cosl(ReadNumber(fragment));
+        r = circular(ReadNumber(fragment), Circular::cosine, false);
         break;
     case opTan:
-        r = tanl(ReadNumber(fragment));
+        r = circular(ReadNumber(fragment), Circular::tangent, false);
         break;
     case opCot:
-        r = reciprocal(tanl(ReadNumber(fragment)));
+        r = circular(ReadNumber(fragment), Circular::tangent, true);
         break;
     case opSec:
-        r = reciprocal(cosl(ReadNumber(fragment)));
+        r = circular(ReadNumber(fragment), Circular::cosine, true);
         break;
     case opCsc:
-        r = reciprocal(sinl(ReadNumber(fragment)));
+        r = circular(ReadNumber(fragment), Circular::sine, true);
         break;
     case opArcSin:
         r = arcSin(ReadNumber(fragment));
