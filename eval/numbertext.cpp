@@ -12,6 +12,10 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 static_assert(std::numeric_limits<long double>::digits == 64, "the engine needs the x87 80-bit extended type");
 
 namespace eval {
@@ -242,8 +246,8 @@ constexpr auto kExactPowers = [] {
 // is 5.5E-5 of a unit of the 15th digit. Rounding that to a whole number gives the rule's digits
 // unless its fraction lies near one half, where the 18-digit rounding first could tip it
 // (within 0.0005); there, and outside the powers the table holds, it gives up.
-// The digits are written to `buffer`, trailing zeros dropped; `digits` views them.
-bool scaledDigits(double value, std::array<char, 24>& buffer, std::string_view& digits, int& decimalExponent) {
+// `mantissa` gets the 15 digits as a number in [10^14, 10^15): magnitude = mantissa x 10^(exponent - 14).
+bool scaledMantissa(double value, std::uint64_t& mantissa, int& decimalExponent) {
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 1e-13 && magnitude < 1e41))
         return false;
@@ -277,14 +281,47 @@ bool scaledDigits(double value, std::array<char, 24>& buffer, std::string_view& 
             m = 100000000000000ULL;
             ++exponent;
         }
-        const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), m).ptr;
-        while (end[-1] == '0')
-            --end; // m has a digit other than zero
-        digits = std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+        mantissa = m;
         decimalExponent = exponent;
         return true;
     }
     return false;
+}
+
+// The digits of a mantissa in [10^14, 10^15) as characters in out[0..15) (out[15] is spare);
+// returns how many there are without the trailing zeros. The mantissa is split into a 7-digit and
+// an 8-digit part, and each part into halves, quarters and single digits in all lanes of a word
+// at once, by multiplying with fixed-point reciprocals of 10^4, 100 and 10 that are exact for
+// these ranges; each byte then holds one digit, the first in the lowest byte.
+std::size_t mantissaChars(std::uint64_t mantissa, char16_t* out) {
+    const auto eightDigits = [](std::uint64_t x) {
+        const std::uint64_t halves = (x / 10000) | ((x % 10000) << 32);
+        const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+        const std::uint64_t quarters = hundreds | ((halves - 100 * hundreds) << 16);
+        const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000FULL;
+        return tens | ((quarters - 10 * tens) << 8);
+    };
+    const std::uint64_t high = eightDigits(mantissa / 100000000) >> 8; // 7 digits: its first was a 0
+    const std::uint64_t low = eightDigits(mantissa % 100000000);
+    // Bytes 0..6 are the first seven digits, bytes 7..14 the last eight.
+    const std::uint64_t first = high | (low << 56);
+    const std::uint64_t second = low >> 8;
+#ifdef __SSE2__
+    const __m128i bytes = _mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first));
+    const __m128i zero = _mm_set1_epi16(u'0');
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
+                     _mm_add_epi16(_mm_unpackhi_epi8(bytes, _mm_setzero_si128()), zero));
+#else
+    for (std::size_t i = 0; i < 8; ++i) {
+        out[i] = static_cast<char16_t>(u'0' + ((first >> (8 * i)) & 0xff));
+        out[i + 8] = static_cast<char16_t>(u'0' + ((second >> (8 * i)) & 0xff));
+    }
+#endif
+    // The last digit is the highest byte: zero digits at the end are zero bytes at the top.
+    if (low != 0)
+        return 15 - static_cast<std::size_t>(std::countl_zero(low)) / 8;
+    return 7 - static_cast<std::size_t>(std::countl_zero(high) - 8) / 8;
 }
 
 std::u16string nonFinite(double value) {
@@ -474,27 +511,33 @@ void FormatGeneral(double value, GeneralText& text) {
         text.size = fixedText(value < 0, m, k, text.chars.data());
         return;
     }
-    std::array<char, 24> buffer{};
-    std::string_view digits;
+    // Room for blind copies of 16 characters from any digit on.
+    std::array<char16_t, 32> digits{};
+    std::size_t count = 0;
+    std::uint64_t mantissa = 0;
     int exponent = 0;
-    Digits d;
-    if (!scaledDigits(value, buffer, digits, exponent)) {
-        d = fifteenDigits(value);
-        digits = d.digits;
+    if (scaledMantissa(value, mantissa, exponent)) {
+        count = mantissaChars(mantissa, digits.data());
+    } else {
+        const Digits d = fifteenDigits(value);
+        digits.fill(u'0');
+        count = d.digits.size();
+        std::copy(d.digits.begin(), d.digits.end(), digits.begin());
         exponent = d.exponent;
     }
+    // From here digits[0..15) hold the 15 digits, trailing zeros included, and count of them matter.
     const int e = exponent + 1; // magnitude = 0.d1d2... x 10^e
-    const int count = static_cast<int>(digits.size());
     char16_t* const out = text.chars.data();
     std::size_t at = 0;
     if (value < 0)
         out[at++] = u'-';
+    constexpr std::size_t kBlock = 16 * sizeof(char16_t);
     if (e > 15 || e < -3) {
-        out[at++] = static_cast<char16_t>(digits[0]);
+        out[at++] = digits[0];
         if (count > 1) {
             out[at++] = u'.';
-            for (int i = 1; i < count; ++i)
-                out[at++] = static_cast<char16_t>(digits[static_cast<std::size_t>(i)]);
+            for (std::size_t i = 1; i < count; ++i)
+                out[at++] = digits[i];
         }
         out[at++] = u'E';
         int x = e - 1;
@@ -507,20 +550,20 @@ void FormatGeneral(double value, GeneralText& text) {
         for (const char* c = exponentText.data(); c != res.ptr; ++c)
             out[at++] = static_cast<char16_t>(*c);
     } else if (e >= 1) {
-        for (int i = 0; i < e; ++i)
-            out[at++] = i < count ? static_cast<char16_t>(digits[static_cast<std::size_t>(i)]) : u'0';
-        if (count > e) {
+        // The whole part is the first e digits (zeros past `count`), then the point and the rest.
+        const auto whole = static_cast<std::size_t>(e);
+        std::memcpy(out + at, digits.data(), kBlock);
+        at += whole;
+        if (count > whole) {
             out[at++] = u'.';
-            for (int i = e; i < count; ++i)
-                out[at++] = static_cast<char16_t>(digits[static_cast<std::size_t>(i)]);
+            std::memcpy(out + at, digits.data() + whole, kBlock);
+            at += count - whole;
         }
     } else {
-        out[at++] = u'0';
-        out[at++] = u'.';
-        for (int i = 0; i < -e; ++i)
-            out[at++] = u'0';
-        for (int i = 0; i < count; ++i)
-            out[at++] = static_cast<char16_t>(digits[static_cast<std::size_t>(i)]);
+        std::memcpy(out + at, u"0.000", 5 * sizeof(char16_t));
+        at += 2 + static_cast<std::size_t>(-e);
+        std::memcpy(out + at, digits.data(), kBlock);
+        at += count;
     }
     text.size = at;
 }

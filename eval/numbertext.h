@@ -20,10 +20,11 @@ std::int32_t ReadInteger(std::u16string_view text);
 bool TryReadInteger(std::u16string_view text, std::int32_t& value);
 
 // General number text in a buffer of its own, so that a rewriting step can write its result
-// without allocating. It holds the longest such text: a sign, "0.", three zeros and 15 digits,
-// or a sign, 15 digits with their point, "E-" and three exponent digits.
+// without allocating. It holds the longest such text (a sign, "0.", three zeros and 15 digits,
+// or a sign, 15 digits with their point, "E-" and three exponent digits) and room for the
+// formatting to copy digits in blocks of 16 past its end.
 struct GeneralText {
-    std::array<char16_t, 32> chars{};
+    std::array<char16_t, 48> chars{};
     std::size_t size = 0;
 
     std::u16string_view view() const { return {chars.data(), size}; }

@@ -173,15 +173,39 @@ private:
     std::size_t m_gap = 0;
 };
 
+// How many characters at the start of a piece are number characters (digits, ".", "E"). The
+// numbers a function leaves have 15 digits or more, so eight characters are tested at a time
+// where the processor offers it.
+std::size_t numberCharRun(std::u16string_view piece) {
+    std::size_t k = 0;
+#ifdef __SSE2__
+    const __m128i belowZero = _mm_set1_epi16(u'0' - 1);
+    const __m128i aboveNine = _mm_set1_epi16(u'9' + 1);
+    const __m128i point = _mm_set1_epi16(u'.');
+    const __m128i capitalE = _mm_set1_epi16(u'E');
+    for (; k + 8 <= piece.size(); k += 8) {
+        // Characters from U+8000 on compare as negative: no digit, as they should be.
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece.data() + k));
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi16(c, belowZero), _mm_cmplt_epi16(c, aboveNine));
+        const __m128i number =
+            _mm_or_si128(digit, _mm_or_si128(_mm_cmpeq_epi16(c, point), _mm_cmpeq_epi16(c, capitalE)));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(number)) & 0xffffu;
+        if (other != 0)
+            return k + static_cast<std::size_t>(std::countr_zero(other)) / 2;
+    }
+#endif
+    while (k < piece.size() && detail::isNumberChar(piece[k]))
+        ++k;
+    return k;
+}
+
 // numberEnd over the pieces of a gap text: most characters are looked at without asking
 // which side of the gap they are on.
 std::size_t numberEnd(const GapText& text, std::size_t from) {
     std::size_t e = from;
     while (e < text.size()) {
         const std::u16string_view piece = text.pieceFrom(e);
-        std::size_t k = 0;
-        while (k < piece.size() && detail::isNumberChar(piece[k]))
-            ++k;
+        const std::size_t k = numberCharRun(piece);
         e += k;
         if (k == piece.size())
             continue;
