@@ -288,12 +288,43 @@ bool scaledMantissa(double value, std::uint64_t& mantissa, int& decimalExponent)
     return false;
 }
 
-// The digits of a mantissa in [10^14, 10^15) as characters in out[0..15) (out[15] is spare);
-// returns how many there are without the trailing zeros. The mantissa is split into a 7-digit and
-// an 8-digit part, and each part into halves, quarters and single digits in all lanes of a word
-// at once, by multiplying with fixed-point reciprocals of 10^4, 100 and 10 that are exact for
-// these ranges; each byte then holds one digit, the first in the lowest byte.
-std::size_t mantissaChars(std::uint64_t mantissa, char16_t* out) {
+// Up to 16 decimal digits as bytes, one digit (0 to 9) a byte, the first in the lowest byte of
+// `low`, the ninth in the lowest byte of `high`.
+struct DigitBytes {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+
+    // The digits from the n-th on (n below 16), zeros after them.
+    DigitBytes from(std::size_t n) const {
+        if (n == 0)
+            return *this;
+        if (n < 8)
+            return {(low >> (8 * n)) | (high << (64 - 8 * n)), high >> (8 * n)};
+        return {high >> (8 * (n - 8)), 0};
+    }
+
+    // Writes the 16 digits as characters to out[0..16).
+    void write(char16_t* out) const {
+#ifdef __SSE2__
+        const __m128i bytes = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+        const __m128i zero = _mm_set1_epi16(u'0');
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_add_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
+                         _mm_add_epi16(_mm_unpackhi_epi8(bytes, _mm_setzero_si128()), zero));
+#else
+        for (std::size_t i = 0; i < 8; ++i) {
+            out[i] = static_cast<char16_t>(u'0' + ((low >> (8 * i)) & 0xff));
+            out[i + 8] = static_cast<char16_t>(u'0' + ((high >> (8 * i)) & 0xff));
+        }
+#endif
+    }
+};
+
+// The 15 digits of a mantissa in [10^14, 10^15). It is split into a 7-digit and an 8-digit part,
+// and each part into halves, quarters and single digits in all lanes of a word at once, by
+// multiplying with fixed-point reciprocals of 10^4, 100 and 10 that are exact for these ranges.
+DigitBytes mantissaDigits(std::uint64_t mantissa) {
     const auto eightDigits = [](std::uint64_t x) {
         const std::uint64_t halves = (x / 10000) | ((x % 10000) << 32);
         const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
@@ -301,27 +332,17 @@ std::size_t mantissaChars(std::uint64_t mantissa, char16_t* out) {
         const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000FULL;
         return tens | ((quarters - 10 * tens) << 8);
     };
-    const std::uint64_t high = eightDigits(mantissa / 100000000) >> 8; // 7 digits: its first was a 0
-    const std::uint64_t low = eightDigits(mantissa % 100000000);
-    // Bytes 0..6 are the first seven digits, bytes 7..14 the last eight.
-    const std::uint64_t first = high | (low << 56);
-    const std::uint64_t second = low >> 8;
-#ifdef __SSE2__
-    const __m128i bytes = _mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first));
-    const __m128i zero = _mm_set1_epi16(u'0');
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
-                     _mm_add_epi16(_mm_unpackhi_epi8(bytes, _mm_setzero_si128()), zero));
-#else
-    for (std::size_t i = 0; i < 8; ++i) {
-        out[i] = static_cast<char16_t>(u'0' + ((first >> (8 * i)) & 0xff));
-        out[i + 8] = static_cast<char16_t>(u'0' + ((second >> (8 * i)) & 0xff));
-    }
-#endif
-    // The last digit is the highest byte: zero digits at the end are zero bytes at the top.
-    if (low != 0)
-        return 15 - static_cast<std::size_t>(std::countl_zero(low)) / 8;
-    return 7 - static_cast<std::size_t>(std::countl_zero(high) - 8) / 8;
+    const std::uint64_t first = eightDigits(mantissa / 100000000) >> 8; // 7 digits: its first was a 0
+    const std::uint64_t last = eightDigits(mantissa % 100000000);
+    return {first | (last << 56), last >> 8};
+}
+
+// How many of the 15 digits are left without the trailing zeros (the first is no zero).
+std::size_t significantDigits(const DigitBytes& d) {
+    // The last digit is the 15th byte: zero digits at the end are zero bytes at the top.
+    if (d.high != 0)
+        return 15 - static_cast<std::size_t>(std::countl_zero(d.high) - 8) / 8;
+    return 8 - static_cast<std::size_t>(std::countl_zero(d.low)) / 8;
 }
 
 std::u16string nonFinite(double value) {
@@ -511,33 +532,33 @@ void FormatGeneral(double value, GeneralText& text) {
         text.size = fixedText(value < 0, m, k, text.chars.data());
         return;
     }
-    // Room for blind copies of 16 characters from any digit on.
-    std::array<char16_t, 32> digits{};
-    std::size_t count = 0;
+    DigitBytes digits;
     std::uint64_t mantissa = 0;
     int exponent = 0;
     if (scaledMantissa(value, mantissa, exponent)) {
-        count = mantissaChars(mantissa, digits.data());
+        digits = mantissaDigits(mantissa);
     } else {
         const Digits d = fifteenDigits(value);
-        digits.fill(u'0');
-        count = d.digits.size();
-        std::copy(d.digits.begin(), d.digits.end(), digits.begin());
+        for (std::size_t i = 0; i < d.digits.size(); ++i)
+            (i < 8 ? digits.low : digits.high) |= std::uint64_t(d.digits[i] - '0') << (8 * (i % 8));
         exponent = d.exponent;
     }
-    // From here digits[0..15) hold the 15 digits, trailing zeros included, and count of them matter.
+    // The 15 digits with their trailing zeros; `count` of them are written where a point or an
+    // exponent follows them.
+    const std::size_t count = significantDigits(digits);
     const int e = exponent + 1; // magnitude = 0.d1d2... x 10^e
     char16_t* const out = text.chars.data();
     std::size_t at = 0;
     if (value < 0)
         out[at++] = u'-';
-    constexpr std::size_t kBlock = 16 * sizeof(char16_t);
     if (e > 15 || e < -3) {
-        out[at++] = digits[0];
+        std::array<char16_t, 16> chars{};
+        digits.write(chars.data());
+        out[at++] = chars[0];
         if (count > 1) {
             out[at++] = u'.';
             for (std::size_t i = 1; i < count; ++i)
-                out[at++] = digits[i];
+                out[at++] = chars[i];
         }
         out[at++] = u'E';
         int x = e - 1;
@@ -552,17 +573,17 @@ void FormatGeneral(double value, GeneralText& text) {
     } else if (e >= 1) {
         // The whole part is the first e digits (zeros past `count`), then the point and the rest.
         const auto whole = static_cast<std::size_t>(e);
-        std::memcpy(out + at, digits.data(), kBlock);
+        digits.write(out + at);
         at += whole;
         if (count > whole) {
             out[at++] = u'.';
-            std::memcpy(out + at, digits.data() + whole, kBlock);
+            digits.from(whole).write(out + at);
             at += count - whole;
         }
     } else {
         std::memcpy(out + at, u"0.000", 5 * sizeof(char16_t));
         at += 2 + static_cast<std::size_t>(-e);
-        std::memcpy(out + at, digits.data(), kBlock);
+        digits.write(out + at);
         at += count;
     }
     text.size = at;
