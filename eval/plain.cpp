@@ -430,6 +430,10 @@ private:
 
     // The first occurrence of a name, or npos.
     std::size_t firstName(std::size_t k) {
+        // A step that takes one name asks for the others too, and a text of many kinds of names
+        // asks again and again for names that stand where they stood.
+        if (m_nameFound[k])
+            return m_nameHint[k];
         const std::u16string_view name = kNames[k];
         const std::size_t n = m_text.size();
         std::size_t i = m_nameHint[k];
@@ -448,6 +452,7 @@ private:
                 ++j;
             if (j == name.size()) {
                 m_nameHint[k] = i;
+                m_nameFound[k] = true;
                 return i;
             }
             ++i;
@@ -509,7 +514,13 @@ private:
             h = h >= to ? h - removed + added : h >= from ? from + added : h;
         };
         std::for_each(m_signHint.begin(), m_signHint.end(), shift);
-        std::for_each(m_nameHint.begin(), m_nameHint.end(), shift);
+        for (std::size_t k = 0; k < kNames.size(); ++k) {
+            // A name found before stays found unless the edit reached into it.
+            const std::size_t h = m_nameHint[k];
+            if (m_nameFound[k] && to > h && from < h + kNames[k].size())
+                m_nameFound[k] = false;
+            shift(m_nameHint[k]);
+        }
         // Whether a sign is an exponent sign depends on two characters before it and one after,
         // and a "-" blocks only away from the first place, so an edit can make a blocking sign
         // up to two characters before it and one after.
@@ -538,8 +549,10 @@ private:
             std::size_t j = 1;
             while (j < name.size() && text[i + j] == name[j])
                 ++j;
-            if (j == name.size())
+            if (j == name.size()) {
                 m_nameHint[k] = i;
+                m_nameFound[k] = true;
+            }
         }
     }
 
@@ -550,6 +563,7 @@ private:
         const std::size_t n = text.size();
         m_signHint.fill(n);
         m_nameHint.fill(n);
+        m_nameFound.fill(false);
         m_blockingHint = 0;
         m_namesLeft = true;
         m_pending.clear();
@@ -595,6 +609,7 @@ private:
     GapText m_text;
     std::array<std::size_t, kTracked.size()> m_signHint{};
     std::array<std::size_t, kNames.size()> m_nameHint{};
+    std::array<bool, kNames.size()> m_nameFound{}; // the name stands at its hint
     std::size_t m_blockingHint = 0;
     bool m_namesLeft = true;
     std::vector<std::size_t> m_pending; // positions in runs of signs that may hold a pair
