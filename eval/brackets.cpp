@@ -10,12 +10,9 @@ namespace {
 using detail::isDigit;
 constexpr auto npos = std::u16string_view::npos;
 
-std::u16string_view textOf(const std::u16string& text) { return text; }
-std::u16string_view textOf(const GeneralText& text) { return text.view(); }
-
 // Runs one kind's stage: while an opening sign is left, replace the span from the first opening
-// to the first closing sign by reduce(inner). A closing sign before the opening one (or none)
-// leaves an empty inner text, which fails to evaluate.
+// to the first closing sign by what reduce(inner, out) appends for it. A closing sign before the
+// opening one (or none) leaves an empty inner text, which fails to evaluate.
 //
 // A value written back holds no bracket, and the text before a replaced pair holds neither sign
 // of the kind (its opening sign was the first one, its closing sign the first one after it), so
@@ -32,11 +29,10 @@ void reduceKind(std::u16string& text, char16_t open, char16_t close, Reduce redu
         const std::size_t b = text.find(close, cursor);
         const std::u16string_view whole(text);
         const bool paired = b != npos && b > a;
-        const auto value = reduce(paired ? whole.substr(a + 1, b - a - 1) : std::u16string_view());
+        out.append(whole.substr(cursor, a - cursor));
+        reduce(paired ? whole.substr(a + 1, b - a - 1) : std::u16string_view(), out);
         if (!paired)
             return; // not reached: the empty inner text has already failed
-        out.append(whole.substr(cursor, a - cursor));
-        out.append(textOf(value));
         cursor = b + 1;
     }
     out.append(std::u16string_view(text).substr(cursor));
@@ -75,18 +71,20 @@ bool isGeneralText(std::u16string_view t) {
 void reduceRound(std::u16string& text, NoticeSink& notices) {
     // Most brackets hold a short text whose value is written back in place: without allocating,
     // and a bare number already in general form (the usual argument of a function) as it stands.
-    reduceKind(text, u'(', u')', [&](std::u16string_view inner) {
+    reduceKind(text, u'(', u')', [&](std::u16string_view inner, std::u16string& out) {
+        if (isGeneralText(inner)) {
+            out.append(inner);
+            return;
+        }
         GeneralText value;
-        if (isGeneralText(inner))
-            value.assign(inner);
-        else
-            FormatGeneral(EvaluatePlain(inner, notices), value);
-        return value;
+        FormatGeneral(EvaluatePlain(inner, notices), value);
+        out.append(value.view());
     });
 }
 
 void reduceSquare(std::u16string& text, NoticeSink& notices) {
-    reduceKind(text, u'[', u']', [&](std::u16string_view inner) { return ReduceParentheses(inner, notices); });
+    reduceKind(text, u'[', u']',
+               [&](std::u16string_view inner, std::u16string& out) { out.append(ReduceParentheses(inner, notices)); });
 }
 
 } // namespace
@@ -106,7 +104,8 @@ std::u16string ReduceBrackets(std::u16string_view text, NoticeSink& notices) {
 
 double CalculateExpression(std::u16string_view normalised, NoticeSink& notices) {
     std::u16string work(normalised);
-    reduceKind(work, u'{', u'}', [&](std::u16string_view inner) { return ReduceBrackets(inner, notices); });
+    reduceKind(work, u'{', u'}',
+               [&](std::u16string_view inner, std::u16string& out) { out.append(ReduceBrackets(inner, notices)); });
     reduceSquare(work, notices);
     reduceRound(work, notices);
     return EvaluatePlain(work, notices);
