@@ -231,52 +231,76 @@ std::string exponentForm(const std::string& digits, int exponent, int minExponen
     return out + e;
 }
 
-// 10^0 ... 10^27 are exact in extended precision.
-constexpr std::size_t kExactPowerCount = 28;
-constexpr auto kExactPowers = [] {
-    std::array<long double, kExactPowerCount> p{};
-    p[0] = 1.0L;
-    for (std::size_t k = 1; k < p.size(); ++k)
-        p[k] = p[k - 1] * 10.0L;
-    return p;
+__extension__ using Wide = unsigned __int128;
+
+// Powers of five for scaling by powers of ten in integers: 5^k itself (exact for k <= 27), and
+// for dividing, 2^(63 + b) / 5^k rounded down, where b is the bit length of 5^k, so that it has
+// 64 bits and is off by less than 2^-63 of itself.
+constexpr std::size_t kFivePowerCount = 28;
+struct FivePowers {
+    std::array<std::uint64_t, kFivePowerCount> power{};
+    std::array<std::uint64_t, kFivePowerCount> reciprocal{};
+    std::array<int, kFivePowerCount> bits{};
+};
+constexpr FivePowers kFives = [] {
+    FivePowers f;
+    std::uint64_t p = 1;
+    for (std::size_t k = 0; k < kFivePowerCount; ++k, p *= 5) {
+        f.power[k] = p;
+        f.bits[k] = static_cast<int>(std::bit_width(p));
+        if (k > 0)
+            f.reciprocal[k] = static_cast<std::uint64_t>((Wide{1} << (63 + f.bits[k])) / p);
+    }
+    return f;
 }();
 
-// The 15-digit rounding of most values without printing them: the magnitude times an exact
-// power of ten, in extended precision, lands in [10^14, 10^15) off by at most 2^-64 of it, that
-// is 5.5E-5 of a unit of the 15th digit. Rounding that to a whole number gives the rule's digits
-// unless its fraction lies near one half, where the 18-digit rounding first could tip it
-// (within 0.0005); there, and outside the powers the table holds, it gives up.
+// The 15-digit rounding of most values without printing them: the magnitude times a power of
+// ten, in integers, lands in [10^14, 10^15), exactly when the power is 10^0 ... 10^27 and off by
+// less than 2^-63 of it (1.1E-4 of a unit of the 15th digit) when it is 10^-1 ... 10^-27.
+// Rounding that to a whole number gives the rule's digits unless its fraction lies near one
+// half, where the 18-digit rounding first could tip it (within 0.0005); there (within 2^-10, or
+// exactly at a half), and outside the powers the table holds, it gives up.
 // `mantissa` gets the 15 digits as a number in [10^14, 10^15): magnitude = mantissa x 10^(exponent - 14).
 bool scaledMantissa(double value, std::uint64_t& mantissa, int& decimalExponent) {
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 1e-13 && magnitude < 1e41))
         return false;
-    // The binary exponent as frexp gives it (the magnitude is a normal value here), read from the
-    // bits rather than through a call.
-    const int binary = static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7ff) - 1022;
-    // floor(log10(2^(binary - 1))): the decimal exponent itself or one below it.
-    const double estimate = (binary - 1) * 0.30102999566398120;
-    int exponent = static_cast<int>(estimate);
-    if (estimate < exponent)
-        --exponent;
+    // magnitude = significand x 2^binary (a normal value here).
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
+    const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int binary = static_cast<int>(bits >> 52) - 1075;
+    // floor(log10(2^(binary + 52))), the decimal exponent itself or one below it: 78913 / 2^18
+    // is log10(2) closely enough for these exponents.
+    int exponent = ((binary + 52) * 78913) >> 18;
     for (int attempt = 0; attempt < 2; ++attempt, ++exponent) {
         const int shift = 14 - exponent;
-        if (shift <= -static_cast<int>(kExactPowerCount) || shift >= static_cast<int>(kExactPowerCount))
+        if (shift <= -static_cast<int>(kFivePowerCount) || shift >= static_cast<int>(kFivePowerCount))
             return false;
-        const long double scaled = shift >= 0 ? magnitude * kExactPowers[static_cast<std::size_t>(shift)]
-                                              : magnitude / kExactPowers[static_cast<std::size_t>(-shift)];
-        if (scaled >= 1e15L)
+        // scaled = product / 2^drop
+        Wide product = 0;
+        int drop = 0;
+        if (shift >= 0) {
+            product = Wide{significand} * kFives.power[static_cast<std::size_t>(shift)];
+            drop = -(binary + shift);
+        } else {
+            const auto k = static_cast<std::size_t>(-shift);
+            product = Wide{significand} * kFives.reciprocal[k];
+            drop = 63 + kFives.bits[k] - shift - binary;
+        }
+        if (drop < 1 || drop > 120)
+            return false; // not met in this range of magnitudes
+        const Wide one = Wide{1} << drop;
+        const auto whole = static_cast<std::uint64_t>(product >> drop);
+        if (whole >= 1000000000000000ULL)
             continue;
-        if (scaled < 1e14L)
+        if (whole < 100000000000000ULL)
             return false;
-        // Adding 2^63 rounds to a whole number (the extended type has 64 bits), and the bits of
-        // the sum below 2^63 are that number: no conversion with its change of rounding mode.
-        const long double rounded = scaled + 0x1p63L;
-        std::uint64_t m = 0;
-        std::memcpy(&m, &rounded, sizeof m);
-        m -= std::uint64_t{1} << 63;
-        if (std::fabs(scaled - (rounded - 0x1p63L)) > 0.499L)
+        const Wide fraction = product & (one - 1);
+        const Wide half = one >> 1;
+        // With few bits below the point the fraction is exact, and only an exact half is a tie.
+        if ((fraction > half ? fraction - half : half - fraction) < std::max(one >> 10, Wide{1}))
             return false;
+        std::uint64_t m = whole + (fraction > half ? 1 : 0);
         if (m == 1000000000000000ULL) {
             m = 100000000000000ULL;
             ++exponent;
