@@ -414,6 +414,8 @@ private:
 
     // The first occurrence of a tracked sign, or npos.
     std::size_t first(std::size_t k) {
+        if ((m_live & signBit(k)) == 0)
+            return npos;
         std::size_t i = m_signHint[k];
         while (i < m_text.size()) {
             const std::u16string_view piece = m_text.pieceFrom(i);
@@ -424,14 +426,20 @@ private:
             }
             i += piece.size();
         }
+        if (i >= m_text.size()) {
+            exhaust(m_signHint[k], signBit(k));
+            return npos;
+        }
         m_signHint[k] = i;
-        return i < m_text.size() ? i : npos;
+        return i;
     }
 
     // The first occurrence of a name, or npos.
     std::size_t firstName(std::size_t k) {
         // A step that takes one name asks for the others too, and a text of many kinds of names
         // asks again and again for names that stand where they stood.
+        if ((m_live & nameBit(k)) == 0)
+            return npos;
         if (m_nameFound[k])
             return m_nameHint[k];
         const std::u16string_view name = kNames[k];
@@ -457,7 +465,7 @@ private:
             }
             ++i;
         }
-        m_nameHint[k] = std::max(std::min(i, n), m_nameHint[k]);
+        exhaust(m_nameHint[k], nameBit(k));
         return npos;
     }
 
@@ -510,11 +518,17 @@ private:
         m_text.replace(from, to, value);
         // The characters written are number text or signs: neither a name nor a tracked sign
         // starts among them, so a remembered position inside the edit moves past what was written.
+        // Only the signs and names still to come have a position to keep.
         const auto shift = [&](std::size_t& h) {
             h = h >= to ? h - removed + added : h >= from ? from + added : h;
         };
-        std::for_each(m_signHint.begin(), m_signHint.end(), shift);
-        for (std::size_t k = 0; k < kNames.size(); ++k) {
+        for (std::uint32_t live = m_live; live != 0; live &= live - 1) {
+            const auto bit = static_cast<std::size_t>(std::countr_zero(live));
+            if (bit < kTracked.size()) {
+                shift(m_signHint[bit]);
+                continue;
+            }
+            const std::size_t k = bit - kTracked.size();
             // A name found before stays found unless the edit reached into it.
             const std::size_t h = m_nameHint[k];
             if (m_nameFound[k] && to > h && from < h + kNames[k].size())
@@ -564,6 +578,7 @@ private:
         m_signHint.fill(n);
         m_nameHint.fill(n);
         m_nameFound.fill(false);
+        m_live = 0;
         m_blockingHint = 0;
         m_namesLeft = true;
         m_pending.clear();
@@ -604,12 +619,35 @@ private:
                 break;
             }
         }
+        // A sign or a name the text lacks never comes: no step writes one.
+        for (std::size_t k = 0; k < kTracked.size(); ++k) {
+            if (m_signHint[k] < n)
+                m_live |= signBit(k);
+            else
+                m_signHint[k] = npos;
+        }
+        for (std::size_t k = 0; k < kNames.size(); ++k) {
+            if (m_nameHint[k] < n)
+                m_live |= nameBit(k);
+            else
+                m_nameHint[k] = npos;
+        }
+    }
+
+    static std::uint32_t signBit(std::size_t k) { return std::uint32_t{1} << k; }
+    static std::uint32_t nameBit(std::size_t k) { return std::uint32_t{1} << (kTracked.size() + k); }
+
+    // None of a sign or name is left, and none can come back.
+    void exhaust(std::size_t& hint, std::uint32_t bit) {
+        hint = npos;
+        m_live &= ~bit;
     }
 
     GapText m_text;
     std::array<std::size_t, kTracked.size()> m_signHint{};
     std::array<std::size_t, kNames.size()> m_nameHint{};
     std::array<bool, kNames.size()> m_nameFound{}; // the name stands at its hint
+    std::uint32_t m_live = 0; // one bit for each sign, then each name, that may still be found
     std::size_t m_blockingHint = 0;
     bool m_namesLeft = true;
     std::vector<std::size_t> m_pending; // positions in runs of signs that may hold a pair
