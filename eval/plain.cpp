@@ -145,8 +145,32 @@ public:
 private:
     static constexpr std::size_t kMinGap = 64;
 
-    // The steps move a few characters at a time: a plain loop beats a call to memmove there.
+    // The steps move a few characters at a time: a plain loop, or for the 8 to 32 characters of a
+    // long number a few blocks of eight, beats a call to memmove there. The blocks overlap one
+    // another as needed and are all read before any is written, so source and target may overlap.
     static void moveChars(char16_t* to, const char16_t* from, std::size_t count) {
+#ifdef __SSE2__
+        if (count >= 8 && count <= 32) {
+            const auto load = [&](std::size_t at) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+            };
+            const auto store = [&](std::size_t at, __m128i v) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), v);
+            };
+            if (count <= 16) {
+                const __m128i head = load(0), tail = load(count - 8);
+                store(0, head);
+                store(count - 8, tail);
+            } else {
+                const __m128i a = load(0), b = load(8), c = load(count - 16), d = load(count - 8);
+                store(0, a);
+                store(8, b);
+                store(count - 16, c);
+                store(count - 8, d);
+            }
+            return;
+        }
+#endif
         if (count > 32) {
             std::char_traits<char16_t>::move(to, from, count);
         } else if (to < from) {
