@@ -29,6 +29,7 @@ namespace eval {
 
 namespace {
 
+using detail::findChar;
 using detail::inNumber;
 using detail::isDigit;
 using detail::isExponentSign;
@@ -57,26 +58,6 @@ constexpr std::size_t kFirstInverse = 8; // names before this one make a text no
 
 bool isSign(char16_t c) { return c == u'+' || c == u'-'; }
 bool isSignPair(char16_t a, char16_t b) { return isSign(a) && b == u'-'; }
-
-// The first c in a piece of text, or npos. The searches for the next sign or name go over long
-// stretches of text once per rule, so eight characters are compared at a time where the
-// processor offers it.
-std::size_t findChar(std::u16string_view piece, char16_t c) {
-    std::size_t i = 0;
-#ifdef __SSE2__
-    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
-    for (; i + 8 <= piece.size(); i += 8) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece.data() + i));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, wanted)));
-        if (mask != 0)
-            return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
-    }
-#endif
-    for (; i < piece.size(); ++i)
-        if (piece[i] == c)
-            return i;
-    return npos;
-}
 
 // One rewriting step, before it is computed: the characters [from, to) give way to the result of
 // ApplyOperation on the characters [argFrom, argTo) with the code.

@@ -3,8 +3,13 @@
 // The scans are templates over the text so that the evaluator's working text (which keeps a gap
 // where it was last edited) and a plain string view run the very same code.
 
+#include <bit>
 #include <cstddef>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace eval::detail {
 
@@ -30,11 +35,36 @@ template <typename Text> bool inNumber(const Text& text, std::size_t i) {
     return isNumberChar(text[i]) || isExponentSign(text, i);
 }
 
+// The first c in a piece of text, or npos. The searches for the next sign or name go over long
+// stretches of text once per rule, and an operand can be a long number, so eight characters are
+// compared at a time where the processor offers it.
+inline std::size_t findChar(std::u16string_view piece, char16_t c) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    for (; i + 8 <= piece.size(); i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece.data() + i));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, wanted)));
+        if (mask != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+    }
+#endif
+    for (; i < piece.size(); ++i)
+        if (piece[i] == c)
+            return i;
+    return std::u16string_view::npos;
+}
+
 // The first occurrence of `sign` that is not an exponent sign, or npos.
 inline std::size_t findOperatorSign(std::u16string_view text, char16_t sign, std::size_t from = 0) {
-    for (std::size_t i = text.find(sign, from); i != std::u16string_view::npos; i = text.find(sign, i + 1))
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const std::size_t at = findChar(text.substr(i), sign);
+        if (at == std::u16string_view::npos)
+            break;
+        i += at;
         if (!isExponentSign(text, i))
             return i;
+    }
     return std::u16string_view::npos;
 }
 
