@@ -62,8 +62,9 @@ void BM_OperationSine(benchmark::State& state) {
 }
 BENCHMARK(BM_OperationSine);
 
-// The library's extended-precision sine alone, on the same arguments: the part of a sine step
-// that no change to the engine can make cheaper.
+// The library's extended-precision sine alone, on the same arguments, with its general
+// multi-precision argument reduction: beside BM_OperationSine, which reduces the argument itself
+// (falling back on the library only near a rounding boundary) and writes the 15-digit text.
 void BM_LibrarySine(benchmark::State& state) {
     std::vector<long double> args;
     for (int i = 0; i < 89; ++i)

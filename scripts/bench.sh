@@ -13,6 +13,9 @@ echo "== engine"
 build/dev/bench/eval_bench --benchmark_filter=-BM_Family --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 echo "== engine: rule families of 100,000 terms (doubling: against half the terms; vs_sum: against a plain sum)"
 build/dev/bench/eval_bench --benchmark_filter=BM_Family --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+echo "== engine: the same with a steady heap (glibc keeps freed memory instead of faulting in fresh pages for each calculation)"
+MALLOC_MMAP_THRESHOLD_=1000000000 MALLOC_TRIM_THRESHOLD_=1000000000 \
+  build/dev/bench/eval_bench --benchmark_filter=BM_Family --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 echo "== velmora-cli against bc -l"
 build/dev/bench/peer_compare 100000 100000 5 3
 echo "== window: compute list, export, history"
