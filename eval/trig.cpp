@@ -57,7 +57,7 @@ std::optional<long double> QuickCircular(long double x, Circular f, bool recipro
 
     // This value and the library's each lie within a few units of the 64th bit of the exact one
     // (the reduction above, the kernel, one division). When every value within 2^-59 of it rounds
-    // to the same double, so does the library's; otherwise (about one call in thirty) the caller
+    // to the same double, so does the library's; otherwise (a few calls in a hundred) the caller
     // asks the library.
     const long double margin = std::fabs(v) * 0x1p-59L;
     if (static_cast<double>(v - margin) != static_cast<double>(v + margin))
