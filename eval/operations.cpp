@@ -70,11 +70,11 @@ long double squareRoot(long double x) {
 }
 
 // sinl, cosl or tanl of x, or one over it; the quick reduction where it gives the same double.
-long double circular(long double x, Circular f, bool inverse) {
-    if (const std::optional<long double> quick = QuickCircular(x, f, inverse))
+long double circular(long double x, Circular f, bool oneOver) {
+    if (const std::optional<long double> quick = QuickCircular(x, f, oneOver))
         return *quick;
     const long double y = f == Circular::sine ? sinl(x) : f == Circular::cosine ? cosl(x) : tanl(x);
-    return inverse ? reciprocal(y) : y;
+    return oneOver ? reciprocal(y) : y;
 }
 
 long double arcSin(long double x) { return atan2l(x, squareRoot(1.0L - x * x)); }
