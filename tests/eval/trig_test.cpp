@@ -61,13 +61,15 @@ int compareAt(long double x) {
 }
 
 TEST(QuickCircular, TakesOnlyItsRange) {
-    const long double outside[] = {0.0L, 0.5L, -0.785L, 0x1p28L + 1, -1e12L, INFINITY, NAN};
+    const long double outside[] = {0.0L, 0x1p-31L, -1e-4000L, 0x1p28L + 1, -1e12L, INFINITY, NAN};
     for (const long double x : outside)
         for (const Function& fn : kFunctions)
             EXPECT_FALSE(QuickCircular(x, fn.f, fn.reciprocal)) << fn.name << " at " << show(x);
     // The arguments people type are taken (unless a double boundary lies too near, which is
     // not the case for these).
     EXPECT_TRUE(QuickCircular(30.0L, Circular::sine, false));
+    EXPECT_TRUE(QuickCircular(0.5L, Circular::cosine, true));
+    EXPECT_TRUE(QuickCircular(-0.785L, Circular::tangent, false));
     EXPECT_TRUE(QuickCircular(-1.5L, Circular::tangent, true));
     EXPECT_TRUE(QuickCircular(0x1p28L, Circular::cosine, false));
 }
@@ -117,7 +119,7 @@ TEST(QuickCircular, SameDoubleNearMultiplesOfHalfPi) {
 
 TEST(QuickCircular, SameDoubleOnArbitraryExtendedValues) {
     std::mt19937_64 rng(1989);
-    std::uniform_real_distribution<double> exponent(-0.3, 28.0);
+    std::uniform_real_distribution<double> exponent(-3.0, 28.0);
     const long count = argumentCount(100000);
     for (long n = 0; n < count; ++n) {
         // A random 64-bit significand at a random scale in the range.
