@@ -97,18 +97,22 @@ std::optional<long double> QuickCircular(long double x, Circular f, bool recipro
     case Circular::cosine:
         v = quadrant & 1u ? sineKernel(r) : cosineKernel(r);
         break;
-    case Circular::tangent:
-        v = quadrant & 1u ? cosineKernel(r) / sineKernel(r) : sineKernel(r) / cosineKernel(r);
+    case Circular::tangent: {
+        // sin/cos in the even quadrants and -cos/sin in the odd ones; one over it is the other
+        // ratio, one division either way.
+        const bool odd = (quadrant & 1u) != 0;
+        v = odd == reciprocal ? sineKernel(r) / cosineKernel(r) : cosineKernel(r) / sineKernel(r);
         break;
     }
+    }
     // The sign of each quadrant: sine is negative in the third and fourth, cosine in the second
-    // and third, and -cos/sin stands for the tangent in the odd ones.
+    // and third, and the tangent (and one over it) in the odd ones.
     const bool negative = f == Circular::sine      ? quadrant >= 2
                           : f == Circular::cosine  ? quadrant == 1 || quadrant == 2
                                                    : (quadrant & 1u) != 0;
     if (negative)
         v = -v;
-    if (reciprocal)
+    if (reciprocal && f != Circular::tangent)
         v = 1.0L / v;
 
     // This value and the library's each lie within a few units of the 64th bit of the exact one

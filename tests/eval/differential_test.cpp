@@ -245,6 +245,43 @@ TEST(Differential, LongTextsMatchTheStepByStepProcedure) {
     EXPECT_GT(manyPairs * 10, count) << manyPairs << " of " << count << " texts held more than 16 sign pairs";
 }
 
+// Long texts in which most terms hold a name, every kind of name (and the short names inside the
+// inverse ones) many times over in random order: a step takes the first of one kind while the
+// searches for the others stand at different places, far behind or far ahead of it.
+std::u16string longNameText(std::mt19937& rng) {
+    static const char16_t* const kTerms[] = {
+        u"sin1.5",  u"cos2",     u"tan0.5",   u"cot3",     u"sec1",      u"csc2",     u"arcsin0.5",
+        u"arccos0.1", u"arctan3", u"arccot2", u"arcsec1.5", u"arccsc2", u"ln2.5",    u"log3,9",
+        u"4!",      u"1.5^2",    u"2*3",      u"3.5",      u"sin-2",     u"cos1E-5"};
+    static const char16_t* const kOperators[] = {u"+", u"-", u"*", u"+-", u"/"};
+    std::u16string text;
+    const int terms = static_cast<int>(rng() % 300) + 50;
+    // Each text draws on a few kinds only, so that some kinds stand far apart.
+    const std::size_t kinds = sizeof(kTerms) / sizeof(kTerms[0]);
+    const std::size_t first = rng() % kinds;
+    const std::size_t spread = 2 + rng() % (kinds - 1);
+    for (int t = 0; t < terms; ++t) {
+        if (t > 0)
+            text += kOperators[rng() % 5];
+        text += kTerms[(first + rng() % spread) % kinds];
+    }
+    return text;
+}
+
+TEST(Differential, LongNameTextsMatchTheStepByStepProcedure) {
+    const long count = textCount(300, 20);
+    std::mt19937 rng(30241);
+    long valued = 0;
+    for (long i = 0; i < count; ++i) {
+        const std::u16string text = longNameText(rng);
+        const Exact fast = exactOutcome([&](NoticeSink& s) { return EvaluatePlain(text, s); });
+        const Exact literal = exactOutcome([&](NoticeSink& s) { return literalEvaluate(text, s); });
+        ASSERT_TRUE(sameOutcome(text, fast, literal));
+        valued += fast.value.empty() ? 0 : 1;
+    }
+    EXPECT_GT(valued * 3, count) << valued << " of " << count << " texts gave a value";
+}
+
 // Numbers joined by operators, sometimes a function or a minus: texts that mostly evaluate.
 std::u16string simple(std::mt19937& rng) {
     static const char16_t* const kNumbers[] = {u"1", u"2", u"0.5", u"3.25", u"10", u"1E-5", u"7", u"0"};
