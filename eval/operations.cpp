@@ -160,16 +160,18 @@ void ApplyOperation(std::u16string_view fragment, OperationCode code, NoticeSink
         break;
     }
     case opSubtract: {
-        Split s;
-        std::u16string left;
         if (!fragment.empty() && fragment[0] == u'-') {
-            // A negative left operand: its own sign is not the operator.
-            s = splitAtSign(fragment.substr(1), u'-');
-            left = u"-" + std::u16string(s.left);
-            s.left = left;
-        } else {
-            s = splitAtSign(fragment, u'-');
+            // A negative left operand: its own sign is not the operator. Read after a digit or a
+            // point, the number with its "-" is the number without it, negated (the reading
+            // rounds alike both ways); anything else is read with the sign, as it stands.
+            const Split s = splitAtSign(fragment.substr(1), u'-');
+            long double a = 0;
+            if (s.left.empty() || !(detail::isDigit(s.left[0]) || s.left[0] == u'.') || !TryReadNumber(s.left, a))
+                a = -ReadNumber(u"-" + std::u16string(s.left));
+            r = -a - ReadNumber(s.right);
+            break;
         }
+        const Split s = splitAtSign(fragment, u'-');
         const long double a = ReadNumber(s.left);
         r = a - ReadNumber(s.right);
         break;

@@ -63,6 +63,36 @@ TEST(ApplyOperation, Arithmetic) {
         check(r);
 }
 
+TEST(ApplyOperation, NegativeLeftOperandOfASubtraction) {
+    // The value, or the failure with the text it names, is that of the whole operand with its
+    // "-", whatever follows the sign.
+    const struct {
+        const char* fragment;
+        const char* result;
+        const char* failure;
+    } rows[] = {
+        {"-.5-1", "-1.5", ""},
+        {"-2.5E-3-1", "-1.0025", ""},
+        {"-0.1-0.2", "-0.3", ""},
+        {"-12345678901234567890-1", "-1.23456789012346E19", ""},
+        {"-0-0", "0", ""},
+        {"- 5-1", "", "'- 5' is not a valid floating point value"},
+        {"-5x-1", "", "'-5x' is not a valid floating point value"},
+        {"--5-1", "", "'-' is not a valid floating point value"},
+        {"-+5-1", "", "'-+5' is not a valid floating point value"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.fragment);
+        RecordingSink sink;
+        try {
+            EXPECT_EQ(u8(ApplyOperation(u16(r.fragment), opSubtract, sink)), r.result);
+            EXPECT_STREQ(r.failure, "");
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(u8(e.text()), r.failure);
+        }
+    }
+}
+
 TEST(ApplyOperation, Power) {
     const OpRow rows[] = {
         {"negative exponent", "2^-1", opPower, "0.5"},
