@@ -165,10 +165,13 @@ void ApplyOperation(std::u16string_view fragment, OperationCode code, NoticeSink
             // point, the number with its "-" is the number without it, negated (the reading
             // rounds alike both ways); anything else is read with the sign, as it stands.
             const Split s = splitAtSign(fragment.substr(1), u'-');
+            const bool plain = !s.left.empty() && (detail::isDigit(s.left[0]) || s.left[0] == u'.');
             long double a = 0;
-            if (s.left.empty() || !(detail::isDigit(s.left[0]) || s.left[0] == u'.') || !TryReadNumber(s.left, a))
-                a = -ReadNumber(u"-" + std::u16string(s.left));
-            r = -a - ReadNumber(s.right);
+            if (plain && TryReadNumber(s.left, a))
+                a = -a;
+            else
+                a = ReadNumber(u"-" + std::u16string(s.left));
+            r = a - ReadNumber(s.right);
             break;
         }
         const Split s = splitAtSign(fragment, u'-');

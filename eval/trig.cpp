@@ -121,7 +121,7 @@ std::optional<long double> QuickCircular(long double x, Circular f, bool recipro
         v = 1.0L / v;
 
     // This value and the library's each lie within a few units of the 64th bit of the exact one
-    // (the reduction above, the series, up to two divisions). Rounding to a double drops the low
+    // (the reduction above, the series, one division). Rounding to a double drops the low
     // eleven of the 64 bits and goes up from 1024 of them; so where those bits are more than 32
     // units from 1024, every value within 32 units of this one, the library's among them,
     // rounds to the same double. (Across a power of two the units below are halves, and the
