@@ -1,6 +1,5 @@
 #include "eval/trig.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -66,10 +65,6 @@ inline long double cosineKernel(long double r) {
 } // namespace
 
 std::optional<long double> QuickCircular(long double x, Circular f, bool reciprocal) {
-    // The shift below and the test of the rounding read the bits of the x87 extended type, whose
-    // significand is the low 64 bits of its storage; elsewhere the library does it all.
-    if constexpr (LDBL_MANT_DIG != 64)
-        return std::nullopt;
     const long double size = std::fabs(x);
     if (!(size >= kSmallestRemainder && size <= kLargest))
         return std::nullopt;
