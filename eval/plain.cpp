@@ -55,6 +55,13 @@ constexpr std::size_t kLog = 0;
 constexpr std::size_t kLn = 1;
 constexpr std::size_t kFirstShort = 2;
 constexpr std::size_t kFirstInverse = 8; // names before this one make a text no plain number
+static_assert([] {
+    for (std::size_t k = kFirstInverse; k < kNames.size(); ++k)
+        if (kNames[k].substr(0, 3) != u"arc" ||
+            kNames[k].substr(3) != kNames[k - kFirstInverse + kFirstShort])
+            return false;
+    return true;
+}());
 
 bool isSign(char16_t c) { return c == u'+' || c == u'-'; }
 bool isSignPair(char16_t a, char16_t b) { return isSign(a) && b == u'-'; }
@@ -177,6 +184,47 @@ private:
     std::size_t m_gapStart = 0;
     std::size_t m_gap = 0;
 };
+
+// The first place in a piece where the whole of a name stands, or npos. A text of many kinds of
+// names holds each first letter many times over ("c" stands in six of the names, three times in
+// "arccsc"), so the first letter and the last two are screened together, eight places at a time
+// where the processor offers it; together they tell every two names apart.
+std::size_t findName(std::u16string_view piece, std::u16string_view name) {
+    const std::size_t length = name.size();
+    if (piece.size() < length)
+        return npos;
+    const std::size_t starts = piece.size() - length + 1; // places where the whole name fits
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const std::size_t second = length - 2; // "ln" screens its "n" twice
+    const std::size_t third = length - 1;
+    const __m128i first = _mm_set1_epi16(static_cast<short>(name[0]));
+    const __m128i secondLetter = _mm_set1_epi16(static_cast<short>(name[second]));
+    const __m128i lastLetter = _mm_set1_epi16(static_cast<short>(name[third]));
+    const auto load = [&](std::size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece.data() + at));
+    };
+    // The last load of a block reads up to i + third + 7, which lies inside the piece as long as
+    // the block's eight places are places where the name fits.
+    for (; i + 8 <= starts; i += 8) {
+        const __m128i ends = _mm_and_si128(_mm_cmpeq_epi16(load(i + second), secondLetter),
+                                           _mm_cmpeq_epi16(load(i + third), lastLetter));
+        const __m128i hits = _mm_and_si128(_mm_cmpeq_epi16(load(i), first), ends);
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        while (mask != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+            if (piece.substr(at, length) == name)
+                return at;
+            mask &= mask - 1;
+            mask &= mask - 1; // both bytes of the character
+        }
+    }
+#endif
+    for (; i < starts; ++i)
+        if (piece[i] == name[0] && piece.substr(i, length) == name)
+            return i;
+    return npos;
+}
 
 // How many characters at the start of a piece are number characters (digits, ".", "E"). The
 // numbers a function leaves have 15 digits or more, so eight characters are tested at a time
@@ -376,7 +424,8 @@ public:
                 return cutLog(m_text, h);
             if (const std::size_t h = firstName(kLn); h != npos)
                 return cutFunction(m_text, h, kNames[kLn].size(), kNameCodes[kLn]);
-            for (std::size_t k = kFirstShort; k < kNames.size(); ++k) {
+            for (std::uint32_t live = liveNames(kFirstShort); live != 0; live &= live - 1) {
+                const auto k = static_cast<std::size_t>(std::countr_zero(live));
                 const std::size_t h = firstName(k);
                 if (h == npos || (k < kFirstInverse && h > 0 && m_text[h - 1] == u'c'))
                     continue;
@@ -447,31 +496,65 @@ private:
             return npos;
         if (m_nameFound[k])
             return m_nameHint[k];
+        return searchName(k);
+    }
+
+    // The names from `from` on that may still be found, one bit each, in the rule order.
+    std::uint32_t liveNames(std::size_t from) const {
+        return (m_live >> (kTracked.size() + from)) << from;
+    }
+
+    // firstName's search, for a name that may still stand but was not found since the last edit.
+    [[gnu::noinline]] std::size_t searchName(std::size_t k) {
         const std::u16string_view name = kNames[k];
         const std::size_t n = m_text.size();
         std::size_t i = m_nameHint[k];
+        if (k >= kFirstInverse) {
+            // An inverse name holds its short name after "arc", so it stands three places before
+            // the short name's first occurrence if "arc" stands there, and otherwise later. A text
+            // of inverse names is then searched once for the short names, not a second time for
+            // the long ones.
+            const std::size_t s = firstName(k - kFirstInverse + kFirstShort);
+            if (s == npos) {
+                exhaust(m_nameHint[k], nameBit(k));
+                return npos;
+            }
+            if (s >= 3 && m_text[s - 3] == u'a' && m_text[s - 2] == u'r' && m_text[s - 1] == u'c') {
+                m_nameHint[k] = s - 3;
+                m_nameFound[k] = true;
+                return s - 3;
+            }
+            i = std::max(i, s >= 2 ? s - 2 : 0);
+        }
         while (i + name.size() <= n) {
             const std::u16string_view piece = m_text.pieceFrom(i);
-            const std::size_t at = findChar(piece, name[0]);
+            std::size_t at = findName(piece, name);
             if (at == npos) {
-                i += piece.size();
-                continue;
+                // A name that starts near the end of the piece runs on past the gap.
+                const std::size_t end = i + piece.size();
+                at = piece.size() >= name.size() ? end - name.size() + 1 : i;
+                while (at < end && at + name.size() <= n && !nameAt(at, name))
+                    ++at;
+                if (at == end || at + name.size() > n) {
+                    i = end;
+                    continue;
+                }
+            } else {
+                at += i;
             }
-            i += at;
-            if (i + name.size() > n)
-                break;
-            std::size_t j = 1;
-            while (j < name.size() && m_text[i + j] == name[j])
-                ++j;
-            if (j == name.size()) {
-                m_nameHint[k] = i;
-                m_nameFound[k] = true;
-                return i;
-            }
-            ++i;
+            m_nameHint[k] = at;
+            m_nameFound[k] = true;
+            return at;
         }
         exhaust(m_nameHint[k], nameBit(k));
         return npos;
+    }
+
+    bool nameAt(std::size_t at, std::u16string_view name) const {
+        for (std::size_t j = 0; j < name.size(); ++j)
+            if (m_text[at + j] != name[j])
+                return false;
+        return true;
     }
 
     // Whether a name the plain-number test looks for is left (every inverse name holds one).
@@ -479,8 +562,9 @@ private:
     bool holdsName() {
         if (!m_namesLeft)
             return false;
-        for (std::size_t k = 0; k < kFirstInverse; ++k)
-            if (firstName(k) != npos)
+        constexpr std::uint32_t kPlainTestNames = (std::uint32_t{1} << kFirstInverse) - 1;
+        for (std::uint32_t live = liveNames(0) & kPlainTestNames; live != 0; live &= live - 1)
+            if (firstName(static_cast<std::size_t>(std::countr_zero(live))) != npos)
                 return true;
         m_namesLeft = false;
         return false;
@@ -575,8 +659,8 @@ private:
         }
     }
 
-    // Start on a new text: one pass finds the first of each sign and each name and the pairs to
-    // fold, which then wait for the next fold.
+    // Start on a new text: one pass finds the first of each sign, of "log", "ln" and each short
+    // name, and the pairs to fold, which then wait for the next fold.
     void restart() {
         const std::u16string_view text = all();
         const std::size_t n = text.size();
@@ -617,9 +701,6 @@ private:
             case u't':
                 noteNames(text, i, {4}); // tan
                 break;
-            case u'a':
-                noteNames(text, i, {8, 9, 10, 11, 12, 13}); // the inverse names
-                break;
             default:
                 break;
             }
@@ -631,11 +712,21 @@ private:
             else
                 m_signHint[k] = npos;
         }
-        for (std::size_t k = 0; k < kNames.size(); ++k) {
+        for (std::size_t k = 0; k < kFirstInverse; ++k) {
             if (m_nameHint[k] < n)
                 m_live |= nameBit(k);
             else
                 m_nameHint[k] = npos;
+        }
+        // An inverse name is found through its short name when it is first asked for; without
+        // its short name there is none.
+        for (std::size_t k = kFirstInverse; k < kNames.size(); ++k) {
+            if ((m_live & nameBit(k - kFirstInverse + kFirstShort)) != 0) {
+                m_nameHint[k] = 0;
+                m_live |= nameBit(k);
+            } else {
+                m_nameHint[k] = npos;
+            }
         }
     }
 

@@ -204,6 +204,24 @@ TEST(Differential, FunctionRulesMatchTheStepByStepProcedure) {
     EXPECT_GT(notified * 20, count) << notified << " of " << count << " texts showed a notice";
 }
 
+// An inverse name is found through the short name it holds; these texts put the two side by
+// side, at the very start and one or two places in, and hold a short name after a "c" that is
+// no "arc".
+TEST(Differential, ShortAndInverseNamesSideBySide) {
+    const char16_t* const texts[] = {
+        u"ccos1E+3arccos2E3sec.", u"ccos0.5+arccos0.5", u"xcos1",          u"arccos0.5+cos1",
+        u"cos1+arccos0.5",        u"arcsin0.5+sin3",    u"sin3*arcsin0.5", u"csc2+arccsc2",
+        u"arccsc2-csc2",          u"arcsec2+sec1+csc1", u"arcarcsin0.5",   u"arccsin0.5",
+        u"arcsin-0.5+arcsin0.5",  u"2*arctan1-tan1",    u"acos1+arccot2",  u"rccot1+arccot1",
+    };
+    for (const char16_t* t : texts) {
+        const std::u16string text(t);
+        const Exact fast = exactOutcome([&](NoticeSink& s) { return EvaluatePlain(text, s); });
+        const Exact literal = exactOutcome([&](NoticeSink& s) { return literalEvaluate(text, s); });
+        EXPECT_TRUE(sameOutcome(text, fast, literal));
+    }
+}
+
 // Long texts of terms that mostly evaluate, with many sign pairs between them: they take the
 // evaluator through many steps, through the global fold of many pairs at once, and through the
 // growth of its text as long results replace short terms.
