@@ -17,16 +17,24 @@ constexpr auto npos = std::u16string_view::npos;
 // A value written back holds no bracket, and the text before a replaced pair holds neither sign
 // of the kind (its opening sign was the first one, its closing sign the first one after it), so
 // each search can go on where the previous pair ended: the stage is one pass over the text.
+// The first c in the text from `from` on, or npos.
+std::size_t findFrom(std::u16string_view text, char16_t c, std::size_t from) {
+    if (from >= text.size())
+        return npos;
+    const std::size_t at = detail::findChar(text.substr(from), c);
+    return at == npos ? npos : from + at;
+}
+
 template <typename Reduce>
 void reduceKind(std::u16string& text, char16_t open, char16_t close, Reduce reduce) {
-    std::size_t a = text.find(open);
+    std::size_t a = findFrom(text, open, 0);
     if (a == npos)
         return;
     std::u16string out;
     out.reserve(text.size());
     std::size_t cursor = 0;
-    for (; a != npos; a = text.find(open, cursor)) {
-        const std::size_t b = text.find(close, cursor);
+    for (; a != npos; a = findFrom(text, open, cursor)) {
+        const std::size_t b = findFrom(text, close, cursor);
         const std::u16string_view whole(text);
         const bool paired = b != npos && b > a;
         out.append(whole.substr(cursor, a - cursor));

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -95,6 +96,12 @@ public:
     }
 
     std::size_t size() const { return m_capacity - m_gap; }
+
+    // The whole text of one just assigned, whose gap is still at the start.
+    std::u16string_view wholeAfterAssign() const {
+        assert(m_gapStart == 0);
+        return {m_buf.get() + m_gap, size()};
+    }
     char16_t operator[](std::size_t i) const { return m_buf[i < m_gapStart ? i : i + m_gap]; }
 
     // The characters from i up to the gap or the end, in one piece (i < size()).
@@ -662,7 +669,9 @@ private:
     // Start on a new text: one pass finds the first of each sign, of "log", "ln" and each short
     // name, and the pairs to fold, which then wait for the next fold.
     void restart() {
-        const std::u16string_view text = all();
+        // A new text has its gap at the start, so it reads in one piece without moving the gap
+        // (and the whole text with it) to the end and back again.
+        const std::u16string_view text = m_text.wholeAfterAssign();
         const std::size_t n = text.size();
         m_signHint.fill(n);
         m_nameHint.fill(n);
