@@ -10,13 +10,6 @@ namespace {
 using detail::isDigit;
 constexpr auto npos = std::u16string_view::npos;
 
-// Runs one kind's stage: while an opening sign is left, replace the span from the first opening
-// to the first closing sign by what reduce(inner, out) appends for it. A closing sign before the
-// opening one (or none) leaves an empty inner text, which fails to evaluate.
-//
-// A value written back holds no bracket, and the text before a replaced pair holds neither sign
-// of the kind (its opening sign was the first one, its closing sign the first one after it), so
-// each search can go on where the previous pair ended: the stage is one pass over the text.
 // The first c in the text from `from` on, or npos.
 std::size_t findFrom(std::u16string_view text, char16_t c, std::size_t from) {
     if (from >= text.size())
@@ -25,6 +18,13 @@ std::size_t findFrom(std::u16string_view text, char16_t c, std::size_t from) {
     return at == npos ? npos : from + at;
 }
 
+// Runs one kind's stage: while an opening sign is left, replace the span from the first opening
+// to the first closing sign by what reduce(inner, out) appends for it. A closing sign before the
+// opening one (or none) leaves an empty inner text, which fails to evaluate.
+//
+// A value written back holds no bracket, and the text before a replaced pair holds neither sign
+// of the kind (its opening sign was the first one, its closing sign the first one after it), so
+// each search can go on where the previous pair ended: the stage is one pass over the text.
 template <typename Reduce>
 void reduceKind(std::u16string& text, char16_t open, char16_t close, Reduce reduce) {
     std::size_t a = findFrom(text, open, 0);
