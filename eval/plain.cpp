@@ -18,8 +18,8 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
-#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #ifdef __SSE2__
@@ -349,6 +349,74 @@ template <typename Text> std::optional<Cut> cutSum(const Text& text) {
 // The signs whose first occurrence decides a rule.
 constexpr std::array<char16_t, 4> kTracked{u'!', u'^', u'*', u'/'};
 
+// Bits in the order of WorkingText's live set: one for each tracked sign, then one for each name.
+constexpr std::uint32_t signPresent(std::size_t k) { return std::uint32_t{1} << k; }
+constexpr std::uint32_t namePresent(std::size_t k) { return std::uint32_t{1} << (kTracked.size() + k); }
+
+#ifdef __SSE2__
+// The lanes of eight characters that hold c.
+inline __m128i lanesOf(__m128i chars, char16_t c) {
+    return _mm_cmpeq_epi16(chars, _mm_set1_epi16(static_cast<short>(c)));
+}
+
+// The lanes of c0 and c1 (the text and the text one character on) where a name's first two
+// letters stand, added to its accumulator: a fold over "log", "ln" and the short names.
+template <std::size_t... K>
+void accumulateLeads(__m128i (&found)[sizeof...(K)], __m128i c0, __m128i c1, std::index_sequence<K...>) {
+    ((found[K] = _mm_or_si128(found[K], _mm_and_si128(lanesOf(c0, kNames[K][0]), lanesOf(c1, kNames[K][1])))),
+     ...);
+}
+#endif
+
+// One pass over a text: which tracked signs stand in it and which of the names before the
+// inverse ones may (their first two letters stand together), as live bits; and, in `pairs`,
+// every place where a sign is followed by "-", from the left. Eight places at a time where the
+// processor offers it: the pass is over the whole text at the start of every calculation.
+std::uint32_t surveyText(std::u16string_view text, std::vector<std::size_t>& pairs) {
+    const std::size_t n = text.size();
+    std::uint32_t present = 0;
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const auto load = [&](std::size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    };
+    __m128i signs[kTracked.size()] = {};
+    __m128i leads[kFirstInverse] = {};
+    for (; i + 9 <= n; i += 8) {
+        const __m128i c0 = load(i);
+        const __m128i c1 = load(i + 1);
+        for (std::size_t k = 0; k < kTracked.size(); ++k)
+            signs[k] = _mm_or_si128(signs[k], lanesOf(c0, kTracked[k]));
+        accumulateLeads(leads, c0, c1, std::make_index_sequence<kFirstInverse>());
+        const __m128i sign = _mm_or_si128(lanesOf(c0, u'+'), lanesOf(c0, u'-'));
+        const __m128i pair = _mm_and_si128(sign, lanesOf(c1, u'-'));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(pair)); mask != 0; mask &= mask - 1) {
+            pairs.push_back(i + static_cast<std::size_t>(std::countr_zero(mask)) / 2);
+            mask &= mask - 1; // both bytes of the character
+        }
+    }
+    for (std::size_t k = 0; k < kTracked.size(); ++k)
+        if (_mm_movemask_epi8(signs[k]) != 0)
+            present |= signPresent(k);
+    for (std::size_t k = 0; k < kFirstInverse; ++k)
+        if (_mm_movemask_epi8(leads[k]) != 0)
+            present |= namePresent(k);
+#endif
+    for (; i < n; ++i) {
+        const char16_t c = text[i];
+        const char16_t next = i + 1 < n ? text[i + 1] : u'\0';
+        for (std::size_t k = 0; k < kTracked.size(); ++k)
+            if (c == kTracked[k])
+                present |= signPresent(k);
+        for (std::size_t k = 0; k < kFirstInverse; ++k)
+            if (c == kNames[k][0] && next == kNames[k][1])
+                present |= namePresent(k);
+        if (isSignPair(c, next))
+            pairs.push_back(i);
+    }
+    return present;
+}
+
 // The working text of one evaluation with what every cycle asks kept up to date across edits:
 // where the first of each sign and each name may stand, where the first "+" or "-" that keeps
 // the text from being a plain number may stand, and where a sign pair may wait to be folded.
@@ -650,82 +718,29 @@ private:
         }
     }
 
-    // Where one of the names (all starting with the letter at i) first stands, if not yet found.
-    void noteNames(std::u16string_view text, std::size_t i, std::initializer_list<std::size_t> names) {
-        for (const std::size_t k : names) {
-            const std::u16string_view name = kNames[k];
-            if (m_nameHint[k] != text.size() || text.size() - i < name.size())
-                continue;
-            std::size_t j = 1;
-            while (j < name.size() && text[i + j] == name[j])
-                ++j;
-            if (j == name.size()) {
-                m_nameHint[k] = i;
-                m_nameFound[k] = true;
-            }
-        }
-    }
-
-    // Start on a new text: one pass finds the first of each sign, of "log", "ln" and each short
-    // name, and the pairs to fold, which then wait for the next fold.
+    // Start on a new text: one pass learns which tracked signs stand in it, which of "log", "ln"
+    // and the short names may (their first two letters stand together somewhere), and the pairs
+    // to fold, which then wait for the next fold. Where each first stands is searched for when it
+    // is first asked for, from the start; a sign or a name the text lacks is never searched for.
     void restart() {
         // A new text has its gap at the start, so it reads in one piece without moving the gap
         // (and the whole text with it) to the end and back again.
         const std::u16string_view text = m_text.wholeAfterAssign();
-        const std::size_t n = text.size();
-        m_signHint.fill(n);
-        m_nameHint.fill(n);
+        m_signHint.fill(npos);
+        m_nameHint.fill(npos);
         m_nameFound.fill(false);
-        m_live = 0;
         m_blockingHint = 0;
         m_namesLeft = true;
         m_pending.clear();
         m_next.clear();
-        for (std::size_t i = 0; i < n; ++i) {
-            const char16_t c = text[i];
-            switch (c) {
-            case u'!':
-            case u'^':
-            case u'*':
-            case u'/': {
-                const std::size_t k = static_cast<std::size_t>(
-                    std::find(kTracked.begin(), kTracked.end(), c) - kTracked.begin());
-                m_signHint[k] = std::min(m_signHint[k], i);
-                break;
-            }
-            case u'+':
-            case u'-':
-                if (i + 1 < n && isSignPair(c, text[i + 1]))
-                    m_pending.push_back(i);
-                break;
-            case u'l':
-                noteNames(text, i, {kLog, kLn});
-                break;
-            case u's':
-                noteNames(text, i, {2, 6}); // sin, sec
-                break;
-            case u'c':
-                noteNames(text, i, {3, 5, 7}); // cos, cot, csc
-                break;
-            case u't':
-                noteNames(text, i, {4}); // tan
-                break;
-            default:
-                break;
-            }
-        }
         // A sign or a name the text lacks never comes: no step writes one.
-        for (std::size_t k = 0; k < kTracked.size(); ++k) {
-            if (m_signHint[k] < n)
-                m_live |= signBit(k);
+        m_live = surveyText(text, m_pending);
+        for (std::uint32_t live = m_live; live != 0; live &= live - 1) {
+            const auto bit = static_cast<std::size_t>(std::countr_zero(live));
+            if (bit < kTracked.size())
+                m_signHint[bit] = 0;
             else
-                m_signHint[k] = npos;
-        }
-        for (std::size_t k = 0; k < kFirstInverse; ++k) {
-            if (m_nameHint[k] < n)
-                m_live |= nameBit(k);
-            else
-                m_nameHint[k] = npos;
+                m_nameHint[bit - kTracked.size()] = 0;
         }
         // An inverse name is found through its short name when it is first asked for; without
         // its short name there is none.
@@ -733,8 +748,6 @@ private:
             if ((m_live & nameBit(k - kFirstInverse + kFirstShort)) != 0) {
                 m_nameHint[k] = 0;
                 m_live |= nameBit(k);
-            } else {
-                m_nameHint[k] = npos;
             }
         }
     }
