@@ -203,7 +203,7 @@ std::size_t findName(std::u16string_view piece, std::u16string_view name) {
     const std::size_t starts = piece.size() - length + 1; // places where the whole name fits
     std::size_t i = 0;
 #ifdef __SSE2__
-    const std::size_t second = length - 2; // "ln" screens its "n" twice
+    const std::size_t second = length - 2; // "ln" screens its "l" twice
     const std::size_t third = length - 1;
     const __m128i first = _mm_set1_epi16(static_cast<short>(name[0]));
     const __m128i secondLetter = _mm_set1_epi16(static_cast<short>(name[second]));

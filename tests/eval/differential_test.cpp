@@ -225,7 +225,7 @@ TEST(Differential, ShortAndInverseNamesSideBySide) {
 // The first pass over a text takes eight places at a time and the rest one by one: every sign,
 // name and sign pair at every place around those blocks, at the end of the text and just before it.
 TEST(Differential, SignsAndNamesAtEveryPlace) {
-    const char16_t* const tokens[] = {u"sin0.5", u"ln2",  u"log2,8", u"3!",   u"2^3", u"2*3",
+    const char16_t* const tokens[] = {u"sin0.5", u"ln2",  u"log2,8",    u"3!",  u"2^3", u"2*3",
                                       u"6/3",    u"acos", u"arccos0.5", u"+-1", u"--1", u"tan1"};
     for (std::size_t length = 0; length < 26; ++length) {
         const std::u16string ones(length, u'1');
