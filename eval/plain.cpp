@@ -349,9 +349,10 @@ template <typename Text> std::optional<Cut> cutSum(const Text& text) {
 // The signs whose first occurrence decides a rule.
 constexpr std::array<char16_t, 4> kTracked{u'!', u'^', u'*', u'/'};
 
-// Bits in the order of WorkingText's live set: one for each tracked sign, then one for each name.
-constexpr std::uint32_t signPresent(std::size_t k) { return std::uint32_t{1} << k; }
-constexpr std::uint32_t namePresent(std::size_t k) { return std::uint32_t{1} << (kTracked.size() + k); }
+// The bits of a set of signs and names (WorkingText's live set): one for each tracked sign, then
+// one for each name.
+constexpr std::uint32_t signBit(std::size_t k) { return std::uint32_t{1} << k; }
+constexpr std::uint32_t nameBit(std::size_t k) { return std::uint32_t{1} << (kTracked.size() + k); }
 
 #ifdef __SSE2__
 // The lanes of eight characters that hold c.
@@ -397,20 +398,20 @@ std::uint32_t surveyText(std::u16string_view text, std::vector<std::size_t>& pai
     }
     for (std::size_t k = 0; k < kTracked.size(); ++k)
         if (_mm_movemask_epi8(signs[k]) != 0)
-            present |= signPresent(k);
+            present |= signBit(k);
     for (std::size_t k = 0; k < kFirstInverse; ++k)
         if (_mm_movemask_epi8(leads[k]) != 0)
-            present |= namePresent(k);
+            present |= nameBit(k);
 #endif
     for (; i < n; ++i) {
         const char16_t c = text[i];
         const char16_t next = i + 1 < n ? text[i + 1] : u'\0';
         for (std::size_t k = 0; k < kTracked.size(); ++k)
             if (c == kTracked[k])
-                present |= signPresent(k);
+                present |= signBit(k);
         for (std::size_t k = 0; k < kFirstInverse; ++k)
             if (c == kNames[k][0] && next == kNames[k][1])
-                present |= namePresent(k);
+                present |= nameBit(k);
         if (isSignPair(c, next))
             pairs.push_back(i);
     }
@@ -751,9 +752,6 @@ private:
             }
         }
     }
-
-    static std::uint32_t signBit(std::size_t k) { return std::uint32_t{1} << k; }
-    static std::uint32_t nameBit(std::size_t k) { return std::uint32_t{1} << (kTracked.size() + k); }
 
     // None of a sign or name is left, and none can come back.
     void exhaust(std::size_t& hint, std::uint32_t bit) {

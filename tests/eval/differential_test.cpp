@@ -143,6 +143,19 @@ template <typename Evaluate> Exact exactOutcome(Evaluate evaluate) {
     return o;
 }
 
+// The plain evaluator's exact outcome of a text, and whether the step-by-step procedure's agrees.
+struct ExactComparison {
+    Exact fast;
+    ::testing::AssertionResult same;
+};
+
+ExactComparison compareExact(const std::u16string& text) {
+    Exact fast = exactOutcome([&](NoticeSink& s) { return EvaluatePlain(text, s); });
+    const Exact literal = exactOutcome([&](NoticeSink& s) { return literalEvaluate(text, s); });
+    ::testing::AssertionResult same = sameOutcome(text, fast, literal);
+    return {std::move(fast), std::move(same)};
+}
+
 // Texts dense in what the function rules look for: names and the inverse names that hold them
 // ("arcsin" holds "sin" after a "c"), stray letters of names, "ln", "log" with its comma,
 // factorials (a leading "-", beyond 20, "!!"), exponent-form numbers and signs between them.
@@ -193,11 +206,10 @@ TEST(Differential, FunctionRulesMatchTheStepByStepProcedure) {
     long notified = 0;
     for (long i = 0; i < count; ++i) {
         const std::u16string text = dense(rng);
-        const Exact fast = exactOutcome([&](NoticeSink& s) { return EvaluatePlain(text, s); });
-        const Exact literal = exactOutcome([&](NoticeSink& s) { return literalEvaluate(text, s); });
-        ASSERT_TRUE(sameOutcome(text, fast, literal));
-        valued += fast.value.empty() ? 0 : 1;
-        notified += fast.notices.empty() ? 0 : 1;
+        const ExactComparison c = compareExact(text);
+        ASSERT_TRUE(c.same);
+        valued += c.fast.value.empty() ? 0 : 1;
+        notified += c.fast.notices.empty() ? 0 : 1;
     }
     // The comparison must reach the rewriting itself, not only texts that fail at once.
     EXPECT_GT(valued * 5, count) << valued << " of " << count << " texts gave a value";
@@ -216,9 +228,8 @@ TEST(Differential, ShortAndInverseNamesSideBySide) {
     };
     for (const char16_t* t : texts) {
         const std::u16string text(t);
-        const Exact fast = exactOutcome([&](NoticeSink& s) { return EvaluatePlain(text, s); });
-        const Exact literal = exactOutcome([&](NoticeSink& s) { return literalEvaluate(text, s); });
-        EXPECT_TRUE(sameOutcome(text, fast, literal));
+        const ExactComparison c = compareExact(text);
+        EXPECT_TRUE(c.same);
     }
 }
 
@@ -232,9 +243,8 @@ TEST(Differential, SignsAndNamesAtEveryPlace) {
         for (const char16_t* token : tokens) {
             for (const std::u16string& text : {ones + u"+" + token, ones + u"+" + token + u"+1",
                                                std::u16string(token) + u"+" + ones, ones + token}) {
-                const Exact fast = exactOutcome([&](NoticeSink& s) { return EvaluatePlain(text, s); });
-                const Exact literal = exactOutcome([&](NoticeSink& s) { return literalEvaluate(text, s); });
-                EXPECT_TRUE(sameOutcome(text, fast, literal));
+                const ExactComparison c = compareExact(text);
+                EXPECT_TRUE(c.same);
             }
         }
     }
@@ -268,10 +278,9 @@ TEST(Differential, LongTextsMatchTheStepByStepProcedure) {
     long manyPairs = 0;
     for (long i = 0; i < count; ++i) {
         const std::u16string text = longText(rng);
-        const Exact fast = exactOutcome([&](NoticeSink& s) { return EvaluatePlain(text, s); });
-        const Exact literal = exactOutcome([&](NoticeSink& s) { return literalEvaluate(text, s); });
-        ASSERT_TRUE(sameOutcome(text, fast, literal));
-        valued += fast.value.empty() ? 0 : 1;
+        const ExactComparison c = compareExact(text);
+        ASSERT_TRUE(c.same);
+        valued += c.fast.value.empty() ? 0 : 1;
         long pairs = 0;
         for (std::size_t k = 1; k < text.size(); ++k)
             pairs += (text[k - 1] == u'-' || text[k - 1] == u'+') && text[k] == u'-' ? 1 : 0;
@@ -310,10 +319,9 @@ TEST(Differential, LongNameTextsMatchTheStepByStepProcedure) {
     long valued = 0;
     for (long i = 0; i < count; ++i) {
         const std::u16string text = longNameText(rng);
-        const Exact fast = exactOutcome([&](NoticeSink& s) { return EvaluatePlain(text, s); });
-        const Exact literal = exactOutcome([&](NoticeSink& s) { return literalEvaluate(text, s); });
-        ASSERT_TRUE(sameOutcome(text, fast, literal));
-        valued += fast.value.empty() ? 0 : 1;
+        const ExactComparison c = compareExact(text);
+        ASSERT_TRUE(c.same);
+        valued += c.fast.value.empty() ? 0 : 1;
     }
     EXPECT_GT(valued * 3, count) << valued << " of " << count << " texts gave a value";
 }
