@@ -80,6 +80,13 @@ struct Cut {
 // A text with a gap where it was last edited. The rewriting edits near where it edited before
 // (a rule takes its occurrences from the left, the sums at the start), so moving the gap costs
 // about the size of the fragments rather than the length of the text.
+//
+// A long text gets a buffer of two regions. Once one rule has taken its last occurrence near the
+// end, the next rule starts near the beginning, and moving the gap there would copy nearly the
+// whole text. Instead the few characters after the gap join those before it, the text from the
+// new place on stays where it is and becomes the part after the gap, and only the few characters
+// before the new place move, to the start of the other region. The regions change roles at each
+// such leap.
 class GapText {
 public:
     // `room`: the growth the text is expected to make, on top of a quarter of its length.
@@ -88,57 +95,85 @@ public:
     // The gap's characters are never read, so the buffer is left uninitialised: room that the
     // steps never use costs no writing and, in a long text, no memory pages.
     void assign(std::u16string_view text, std::size_t room) {
-        m_gap = text.size() / 4 + room + kMinGap;
-        m_capacity = m_gap + text.size();
-        m_buf = std::make_unique_for_overwrite<char16_t[]>(m_capacity);
-        std::copy(text.begin(), text.end(), m_buf.get() + m_gap);
+        allocate(text.size() / 4 + room + kMinGap + text.size(), text.size());
+        m_backStart = m_region - text.size();
+        m_backEnd = m_region;
+        std::copy(text.begin(), text.end(), m_buf.get() + m_backStart);
         m_gapStart = 0;
+        m_shift = m_backStart;
     }
 
-    std::size_t size() const { return m_capacity - m_gap; }
+    std::size_t size() const { return m_gapStart + (m_backEnd - m_backStart); }
 
     // The whole text of one just assigned, whose gap is still at the start.
     std::u16string_view wholeAfterAssign() const {
         assert(m_gapStart == 0);
-        return {m_buf.get() + m_gap, size()};
+        return {m_buf.get() + m_backStart, size()};
     }
-    char16_t operator[](std::size_t i) const { return m_buf[i < m_gapStart ? i : i + m_gap]; }
+    // Unsigned arithmetic wraps, so i + m_shift is the buffer index of place i after the gap
+    // wherever that part lies.
+    char16_t operator[](std::size_t i) const { return m_buf[i < m_gapStart ? m_frontAt + i : i + m_shift]; }
 
     // The characters from i up to the gap or the end, in one piece (i < size()).
     std::u16string_view pieceFrom(std::size_t i) const {
         if (i < m_gapStart)
-            return {m_buf.get() + i, m_gapStart - i};
-        return {m_buf.get() + i + m_gap, size() - i};
+            return {m_buf.get() + m_frontAt + i, m_gapStart - i};
+        return {m_buf.get() + (i + m_shift), size() - i};
     }
 
     // The characters [0, to) in one piece.
     std::u16string_view prefix(std::size_t to) {
         moveGap(to);
-        return {m_buf.get(), to};
+        return {m_buf.get() + m_frontAt, to};
     }
 
     void replace(std::size_t from, std::size_t to, std::u16string_view value) {
         moveGap(to);
         m_gapStart = from;
-        m_gap += to - from;
-        if (value.size() > m_gap) {
-            // Grow the gap in proportion to the text, so growing costs linear time in all.
-            const std::size_t extra = value.size() + size() / 2 + kMinGap;
-            auto grown = std::make_unique_for_overwrite<char16_t[]>(m_capacity + extra);
-            const std::size_t after = m_gapStart + m_gap;
-            std::copy(m_buf.get(), m_buf.get() + m_gapStart, grown.get());
-            std::copy(m_buf.get() + after, m_buf.get() + m_capacity, grown.get() + after + extra);
-            m_buf = std::move(grown);
-            m_capacity += extra;
-            m_gap += extra;
-        }
-        moveChars(m_buf.get() + m_gapStart, value.data(), value.size());
+        if (value.size() > frontRoom())
+            regrow(value.size());
+        moveChars(m_buf.get() + m_frontAt + m_gapStart, value.data(), value.size());
         m_gapStart += value.size();
-        m_gap -= value.size();
+        m_shift = m_backStart - m_gapStart;
     }
 
 private:
     static constexpr std::size_t kMinGap = 64;
+    // Below this many characters to move back, moving them is cheaper than a leap, and a text
+    // too short for one gets a single region.
+    static constexpr std::size_t kMinLeap = 4096;
+
+    // A buffer of one region, or of two for a text long enough to leap.
+    void allocate(std::size_t region, std::size_t length) {
+        m_region = region;
+        m_twoRegions = length >= kMinLeap;
+        m_buf = std::make_unique_for_overwrite<char16_t[]>(m_twoRegions ? 2 * region : region);
+        m_frontAt = 0;
+        m_backFirst = false;
+    }
+
+    std::size_t capacity() const { return m_twoRegions ? 2 * m_region : m_region; }
+
+    // How far the part before the gap can grow: up to the part after it, or, where that part
+    // lies in the first region, up to the end of the buffer.
+    std::size_t frontRoom() const {
+        return (m_backFirst ? capacity() : m_backStart) - (m_frontAt + m_gapStart);
+    }
+
+    // The text laid out afresh, with room for `extra` more characters. The room grows in
+    // proportion to the text, so growing costs linear time in all.
+    [[gnu::noinline]] void regrow(std::size_t extra) {
+        const std::size_t n = size();
+        const std::size_t back = m_backEnd - m_backStart;
+        std::unique_ptr<char16_t[]> old = std::move(m_buf);
+        const std::size_t frontAt = m_frontAt;
+        allocate(n + extra + n / 2 + kMinGap, n);
+        std::copy(old.get() + frontAt, old.get() + frontAt + m_gapStart, m_buf.get());
+        std::copy(old.get() + m_backStart, old.get() + m_backEnd, m_buf.get() + m_region - back);
+        m_backStart = m_region - back;
+        m_backEnd = m_region;
+        m_shift = m_backStart - m_gapStart;
+    }
 
     // The steps move a few characters at a time: a plain loop, or for the 8 to 32 characters of a
     // long number a few blocks of eight, beats a call to memmove there. The blocks overlap one
@@ -177,19 +212,62 @@ private:
         }
     }
 
-    void moveGap(std::size_t pos) {
-        char16_t* b = m_buf.get();
-        if (pos < m_gapStart)
-            moveChars(b + pos + m_gap, b + pos, m_gapStart - pos);
-        else if (pos > m_gapStart)
-            moveChars(b + m_gapStart, b + m_gapStart + m_gap, pos - m_gapStart);
+    [[gnu::always_inline]] void moveGap(std::size_t pos) {
+        if (pos > m_gapStart) {
+            const std::size_t count = pos - m_gapStart;
+            // Where both parts share a stretch of the buffer, the characters move into the room
+            // they leave.
+            if (m_backFirst && m_frontAt + pos > capacity())
+                regrow(count);
+            moveChars(m_buf.get() + m_frontAt + m_gapStart, m_buf.get() + m_backStart, count);
+            m_backStart += count;
+        } else if (pos < m_gapStart) {
+            const std::size_t count = m_gapStart - pos;
+            if (count >= kMinLeap && canLeap(pos, count)) {
+                leap(pos);
+                return;
+            }
+            if (m_backFirst && count > m_backStart)
+                regrow(0);
+            moveChars(m_buf.get() + m_backStart - count, m_buf.get() + m_frontAt + pos, count);
+            m_backStart -= count;
+        }
         m_gapStart = pos;
+        m_shift = m_backStart - m_gapStart;
+    }
+
+    // A leap pays where it moves far fewer characters than moving the gap would, and the whole
+    // text fits in one region.
+    bool canLeap(std::size_t pos, std::size_t count) const {
+        return m_twoRegions && size() <= m_region && 2 * (m_backEnd - m_backStart + pos) < count;
+    }
+
+    // Moves the gap far back to pos by moving only what lies after the gap and before pos.
+    [[gnu::noinline]] void leap(std::size_t pos) {
+        const std::size_t n = size();
+        char16_t* const buf = m_buf.get();
+        // The part after the gap joins the part before it: the whole text stands in one piece in
+        // the region of that part.
+        moveChars(buf + m_frontAt + m_gapStart, buf + m_backStart, m_backEnd - m_backStart);
+        const std::size_t other = m_frontAt == 0 ? m_region : 0;
+        std::copy(buf + m_frontAt, buf + m_frontAt + pos, buf + other);
+        m_backStart = m_frontAt + pos;
+        m_backEnd = m_frontAt + n;
+        m_backFirst = other != 0;
+        m_frontAt = other;
+        m_gapStart = pos;
+        m_shift = m_backStart - m_gapStart;
     }
 
     std::unique_ptr<char16_t[]> m_buf;
-    std::size_t m_capacity = 0;
+    std::size_t m_region = 0;    // the size of a region
+    bool m_twoRegions = false;
+    bool m_backFirst = false;    // the part after the gap lies before the part before it
+    std::size_t m_frontAt = 0;   // the part before the gap is m_buf[m_frontAt, m_frontAt + m_gapStart)
     std::size_t m_gapStart = 0;
-    std::size_t m_gap = 0;
+    std::size_t m_backStart = 0; // the part after the gap is m_buf[m_backStart, m_backEnd)
+    std::size_t m_backEnd = 0;
+    std::size_t m_shift = 0;     // m_backStart - m_gapStart, wrapping
 };
 
 // The first place in a piece where the whole of a name stands, or npos. A text of many kinds of

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <random>
 #include <typeinfo>
+#include <vector>
 
 using namespace eval;
 using evaltest::Outcome;
@@ -324,6 +325,59 @@ TEST(Differential, LongNameTextsMatchTheStepByStepProcedure) {
         valued += c.fast.value.empty() ? 0 : 1;
     }
     EXPECT_GT(valued * 3, count) << valued << " of " << count << " texts gave a value";
+}
+
+// Texts of thousands of characters with every kind of name, sign and sum in random order. Each
+// rule then takes its last occurrence near the end and the next rule its first near the start,
+// so the evaluator's working text moves its gap by long leaps, back and forth between its two
+// blocks, while the results make it grow and the sign pairs fold near the gap.
+TEST(Differential, TextsLongEnoughToLeapMatchTheStepByStepProcedure) {
+    static const char16_t* const kTerms[] = {
+        u"sin1.5",  u"cos2",     u"tan0.5",   u"cot3",     u"sec1",      u"csc2",     u"arcsin0.5",
+        u"arccos0.1", u"arctan3", u"arccot2", u"arcsec1.5", u"arccsc2", u"ln2.5",    u"log3,9",
+        u"4!",      u"1.5^2",    u"2*3",      u"3.5",      u"sin-2",     u"cos1E-5",
+        // Results far longer than their text: the text outgrows the room it was given.
+        u"20!",     u"9^19",     u"7^-9"};
+    static const char16_t* const kOperators[] = {u"+", u"-", u"+", u"-", u"*", u"/", u"+-"};
+    // After a leap the text grows past the room of both blocks: powers many times longer than
+    // their text, taken after the sines at both ends.
+    const auto repeated = [](std::u16string_view unit, int times) {
+        std::u16string text;
+        for (int t = 0; t < times; ++t)
+            text += unit;
+        return text;
+    };
+    for (const std::u16string& text : {u"sin1+" + repeated(u"9^19+", 2000) + u"sin2",
+                                       u"cos1-" + repeated(u"7^-9-2+", 1500) + u"cos2"}) {
+        const ExactComparison c = compareExact(text);
+        ASSERT_TRUE(c.same);
+        ASSERT_FALSE(c.fast.value.empty());
+    }
+    const long count = textCount(6, 20000);
+    std::mt19937 rng(91217);
+    long valued = 0;
+    for (long i = 0; i < count; ++i) {
+        // Some of the kinds, at least two, so that a text with few names outgrows its room.
+        std::vector<const char16_t*> kinds;
+        while (kinds.size() < 2) {
+            kinds.clear();
+            for (const char16_t* term : kTerms)
+                if (rng() % 2 == 0)
+                    kinds.push_back(term);
+        }
+        std::u16string text;
+        const int terms = 1200 + static_cast<int>(rng() % 800);
+        for (int t = 0; t < terms; ++t) {
+            if (t > 0)
+                text += kOperators[rng() % std::size(kOperators)];
+            text += kinds[rng() % kinds.size()];
+        }
+        ASSERT_GT(text.size(), 8000u);
+        const ExactComparison c = compareExact(text);
+        ASSERT_TRUE(c.same) << "text " << i;
+        valued += c.fast.value.empty() ? 0 : 1;
+    }
+    EXPECT_GT(valued * 2, count) << valued << " of " << count << " texts gave a value";
 }
 
 // Numbers joined by operators, sometimes a function or a minus: texts that mostly evaluate.
