@@ -615,9 +615,26 @@ private:
     // fills fresh memory; setting the room aside at once does that once. Every name has at
     // least two letters, so eight characters per letter, with the quarter of the length, about
     // covers what the steps add; past that the gap still grows as before.
-    static std::size_t roomForNames(std::u16string_view text) {
-        return 8 * static_cast<std::size_t>(
-                       std::count_if(text.begin(), text.end(), [](char16_t c) { return c >= u'a' && c <= u'z'; }));
+    static std::size_t roomForNames(std::u16string_view text) { return 8 * countLetters(text); }
+
+    // The lower-case letters of a text, eight places at a time where the processor offers it.
+    static std::size_t countLetters(std::u16string_view text) {
+        std::size_t count = 0;
+        std::size_t i = 0;
+#ifdef __SSE2__
+        const __m128i a = _mm_set1_epi16(u'a');
+        const __m128i beyondA = _mm_set1_epi16(u'z' - u'a');
+        for (; i + 8 <= text.size(); i += 8) {
+            // c - 'a' wraps below "a", so it is at most 25 exactly for the letters.
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const __m128i letter =
+                _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, a), beyondA), _mm_setzero_si128());
+            count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(letter)))) / 2;
+        }
+#endif
+        for (; i < text.size(); ++i)
+            count += text[i] >= u'a' && text[i] <= u'z' ? 1 : 0;
+        return count;
     }
 
     // The first occurrence of a tracked sign, or npos.
