@@ -624,12 +624,22 @@ private:
 #ifdef __SSE2__
         const __m128i a = _mm_set1_epi16(u'a');
         const __m128i beyondA = _mm_set1_epi16(u'z' - u'a');
-        for (; i + 8 <= text.size(); i += 8) {
-            // c - 'a' wraps below "a", so it is at most 25 exactly for the letters.
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-            const __m128i letter =
-                _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, a), beyondA), _mm_setzero_si128());
-            count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(letter)))) / 2;
+        while (i + 8 <= text.size()) {
+            // Each lane counts the letters at its place, up to 2^15 blocks before the lanes are
+            // added up.
+            __m128i lanes = _mm_setzero_si128();
+            const std::size_t end = std::min(text.size(), i + 8 * (std::size_t{1} << 15));
+            for (; i + 8 <= end; i += 8) {
+                // c - 'a' wraps below "a", so it is at most 25 exactly for the letters.
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+                const __m128i letter =
+                    _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, a), beyondA), _mm_setzero_si128());
+                lanes = _mm_sub_epi16(lanes, letter); // a letter's lane holds -1
+            }
+            alignas(16) std::uint16_t counts[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(counts), lanes);
+            for (const std::uint16_t lane : counts)
+                count += lane;
         }
 #endif
         for (; i < text.size(); ++i)

@@ -365,14 +365,13 @@ TEST(Differential, TextsLongEnoughToLeapMatchTheStepByStepProcedure) {
                 if (rng() % 2 == 0)
                     kinds.push_back(term);
         }
-        std::u16string text;
-        const int terms = 1200 + static_cast<int>(rng() % 800);
-        for (int t = 0; t < terms; ++t) {
-            if (t > 0)
-                text += kOperators[rng() % std::size(kOperators)];
+        // From 8,000 to 16,000 characters, whatever the kinds' lengths.
+        const std::size_t length = 8000 + rng() % 8000;
+        std::u16string text = kinds[rng() % kinds.size()];
+        while (text.size() < length) {
+            text += kOperators[rng() % std::size(kOperators)];
             text += kinds[rng() % kinds.size()];
         }
-        ASSERT_GT(text.size(), 8000u);
         const ExactComparison c = compareExact(text);
         ASSERT_TRUE(c.same) << "text " << i;
         valued += c.fast.value.empty() ? 0 : 1;
