@@ -329,8 +329,8 @@ TEST(Differential, LongNameTextsMatchTheStepByStepProcedure) {
 
 // Texts of thousands of characters with every kind of name, sign and sum in random order. Each
 // rule then takes its last occurrence near the end and the next rule its first near the start,
-// so the evaluator's working text moves its gap by long leaps, back and forth between its two
-// blocks, while the results make it grow and the sign pairs fold near the gap.
+// so the evaluator's working text moves its gap by long leaps, back and forth between the two
+// regions of its buffer, while the results make it grow and the sign pairs fold near the gap.
 TEST(Differential, TextsLongEnoughToLeapMatchTheStepByStepProcedure) {
     static const char16_t* const kTerms[] = {
         u"sin1.5",  u"cos2",     u"tan0.5",   u"cot3",     u"sec1",      u"csc2",     u"arcsin0.5",
@@ -339,8 +339,8 @@ TEST(Differential, TextsLongEnoughToLeapMatchTheStepByStepProcedure) {
         // Results far longer than their text: the text outgrows the room it was given.
         u"20!",     u"9^19",     u"7^-9"};
     static const char16_t* const kOperators[] = {u"+", u"-", u"+", u"-", u"*", u"/", u"+-"};
-    // After a leap the text grows past the room of both blocks: powers many times longer than
-    // their text, taken after the sines at both ends.
+    // After a leap the text outgrows its region: the sines at both ends take the gap to the end,
+    // and the powers after them write results many times longer than their text.
     const auto repeated = [](std::u16string_view unit, int times) {
         std::u16string text;
         for (int t = 0; t < times; ++t)
