@@ -149,15 +149,18 @@ private:
         m_twoRegions = length >= kMinLeap;
         m_buf = std::make_unique_for_overwrite<char16_t[]>(m_twoRegions ? 2 * region : region);
         m_frontAt = 0;
-        m_backFirst = false;
     }
 
     std::size_t capacity() const { return m_twoRegions ? 2 * m_region : m_region; }
 
+    // Whether the part after the gap lies before the part before it: the part before the gap
+    // starts the second region only after a leap, which leaves the part after it in the first.
+    bool backFirst() const { return m_frontAt != 0; }
+
     // How far the part before the gap can grow: up to the part after it, or, where that part
     // lies in the first region, up to the end of the buffer.
     std::size_t frontRoom() const {
-        return (m_backFirst ? capacity() : m_backStart) - (m_frontAt + m_gapStart);
+        return (backFirst() ? capacity() : m_backStart) - (m_frontAt + m_gapStart);
     }
 
     // The text laid out afresh, with room for `extra` more characters. The room grows in
@@ -217,7 +220,7 @@ private:
             const std::size_t count = pos - m_gapStart;
             // Where both parts share a stretch of the buffer, the characters move into the room
             // they leave.
-            if (m_backFirst && m_frontAt + pos > capacity())
+            if (backFirst() && m_frontAt + pos > capacity())
                 regrow(count);
             moveChars(m_buf.get() + m_frontAt + m_gapStart, m_buf.get() + m_backStart, count);
             m_backStart += count;
@@ -227,7 +230,7 @@ private:
                 leap(pos);
                 return;
             }
-            if (m_backFirst && count > m_backStart)
+            if (backFirst() && count > m_backStart)
                 regrow(0);
             moveChars(m_buf.get() + m_backStart - count, m_buf.get() + m_frontAt + pos, count);
             m_backStart -= count;
@@ -253,7 +256,6 @@ private:
         std::copy(buf + m_frontAt, buf + m_frontAt + pos, buf + other);
         m_backStart = m_frontAt + pos;
         m_backEnd = m_frontAt + n;
-        m_backFirst = other != 0;
         m_frontAt = other;
         m_gapStart = pos;
         m_shift = m_backStart - m_gapStart;
@@ -262,7 +264,6 @@ private:
     std::unique_ptr<char16_t[]> m_buf;
     std::size_t m_region = 0;    // the size of a region
     bool m_twoRegions = false;
-    bool m_backFirst = false;    // the part after the gap lies before the part before it
     std::size_t m_frontAt = 0;   // the part before the gap is m_buf[m_frontAt, m_frontAt + m_gapStart)
     std::size_t m_gapStart = 0;
     std::size_t m_backStart = 0; // the part after the gap is m_buf[m_backStart, m_backEnd)
