@@ -327,7 +327,7 @@ TEST(Differential, LongNameTextsMatchTheStepByStepProcedure) {
     EXPECT_GT(valued * 3, count) << valued << " of " << count << " texts gave a value";
 }
 
-// Texts of thousands of characters with every kind of name, sign and sum in random order. Each
+// Texts of some thousands of characters with every kind of name, sign and sum in random order. Each
 // rule then takes its last occurrence near the end and the next rule its first near the start,
 // so the evaluator's working text moves its gap by long leaps, back and forth between the two
 // regions of its buffer, while the results make it grow and the sign pairs fold near the gap.
@@ -347,8 +347,8 @@ TEST(Differential, TextsLongEnoughToLeapMatchTheStepByStepProcedure) {
             text += unit;
         return text;
     };
-    for (const std::u16string& text : {u"sin1+" + repeated(u"9^19+", 2000) + u"sin2",
-                                       u"cos1-" + repeated(u"7^-9-2+", 1500) + u"cos2"}) {
+    for (const std::u16string& text : {u"sin1+" + repeated(u"9^19+", 1000) + u"sin2",
+                                       u"cos1-" + repeated(u"7^-9-2+", 750) + u"cos2"}) {
         const ExactComparison c = compareExact(text);
         ASSERT_TRUE(c.same);
         ASSERT_FALSE(c.fast.value.empty());
@@ -365,8 +365,9 @@ TEST(Differential, TextsLongEnoughToLeapMatchTheStepByStepProcedure) {
                 if (rng() % 2 == 0)
                     kinds.push_back(term);
         }
-        // From 8,000 to 16,000 characters, whatever the kinds' lengths.
-        const std::size_t length = 8000 + rng() % 8000;
+        // From 5,000 to 9,000 characters, whatever the kinds' lengths: long enough to leap (the
+        // step-by-step procedure takes time in the square of the length).
+        const std::size_t length = 5000 + rng() % 4000;
         std::u16string text = kinds[rng() % kinds.size()];
         while (text.size() < length) {
             text += kOperators[rng() % std::size(kOperators)];
