@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -17,12 +18,44 @@
 
 namespace app {
 
+PlainLineEdit::PlainLineEdit(QWidget* parent) : QLineEdit(parent) {
+    connect(this, &QLineEdit::textChanged, this, &PlainLineEdit::updateCaretBlink);
+}
+
+PlainLineEdit::~PlainLineEdit() {
+    if (m_blinkFlashTime >= 0)
+        QGuiApplication::styleHints()->setCursorFlashTime(m_blinkFlashTime);
+}
+
 void PlainLineEdit::focusInEvent(QFocusEvent* event) {
     const int caret = cursorPosition();
     const bool hadSelection = hasSelectedText();
     QLineEdit::focusInEvent(event);
     if (!hadSelection && (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason))
         setCursorPosition(caret);
+    updateCaretBlink();
+}
+
+void PlainLineEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    updateCaretBlink();
+}
+
+// A line edit lays its text out afresh for every paint, and a blinking caret repaints it twice a
+// second: with a pasted sum of 100,000 terms (450,000 characters) that kept a tenth of a core
+// busy while the window sat idle. The flash time is the application's, but only the widget with
+// the focus blinks, so it is set to 0 (a caret that stands still) only while this box has both
+// the focus and a long text, and given back as soon as either goes.
+void PlainLineEdit::updateCaretBlink() {
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const bool steady = hasFocus() && text().size() >= kSteadyCaretLength;
+    if (steady && m_blinkFlashTime < 0) {
+        m_blinkFlashTime = hints->cursorFlashTime();
+        hints->setCursorFlashTime(0);
+    } else if (!steady && m_blinkFlashTime >= 0) {
+        hints->setCursorFlashTime(m_blinkFlashTime);
+        m_blinkFlashTime = -1;
+    }
 }
 
 namespace {

@@ -10,14 +10,25 @@ namespace app {
 class HistoryModel;
 
 // A line edit that keeps its caret and selection when reached by Tab, where QLineEdit would
-// select its whole text.
+// select its whole text. While it has the focus and a very long text its caret stands still
+// instead of blinking: every blink lays the whole text out again.
 class PlainLineEdit : public QLineEdit {
     Q_OBJECT
 public:
-    using QLineEdit::QLineEdit;
+    // From this many characters on, the caret stands still.
+    static constexpr int kSteadyCaretLength = 10'000;
+
+    explicit PlainLineEdit(QWidget* parent = nullptr);
+    ~PlainLineEdit() override;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void updateCaretBlink();
+
+    int m_blinkFlashTime = -1; // the flash time to give back, or -1 while the caret blinks
 };
 
 // The precision box. A typed value outside 0..10 must stand (and count) until the box loses

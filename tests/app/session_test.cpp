@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include <sys/resource.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -268,10 +270,13 @@ class SessionTest : public QObject {
     void exportAsksOnceBeforeReplacing_data();
     void exportAsksOnceBeforeReplacing();
     void errorBoxKeepsItsCaption();
+    void longPastedExpressionSitsIdle();
 
   private:
     void activateMainWindow();
     void expectIdle(const QString& step);
+    // The process's CPU time over `milliseconds` with events processed, in microseconds.
+    qint64 cpuOver(int milliseconds);
     // One measurement: empty when the process answered and sat idle, else what went wrong.
     QString measureIdle(const QString& step);
     void type(const QString& expression);
@@ -295,6 +300,11 @@ class SessionTest : public QObject {
     QAction* action(const char* name) const { return child<QAction>(name); }
     QMenu* menu(const char* name) const { return child<QMenu>(name); }
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }
+    // A point of the row in the visible part of the list: a long line's row is far wider.
+    QPoint visiblePoint(int row) const {
+        const QRect place = list()->visualRect(list()->model()->index(row, 0));
+        return {std::min(place.center().x(), list()->viewport()->width() / 2), place.center().y()};
+    }
     QStringList lines() const {
         QStringList all;
         for (int row = 0; row < list()->model()->rowCount(); ++row)
@@ -391,6 +401,12 @@ QString SessionTest::measureIdle(const QString& step) {
     return QString();
 }
 
+qint64 SessionTest::cpuOver(int milliseconds) {
+    const qint64 before = CpuMicroseconds();
+    QTest::qWait(milliseconds);
+    return CpuMicroseconds() - before;
+}
+
 void SessionTest::type(const QString& expression) {
     QTest::keyClicks(expressionEdit(), expression);
 }
@@ -411,9 +427,8 @@ void SessionTest::clickMenu(QMenu* menu, QAction* action) {
 void SessionTest::openHistoryMenuByMouse(int row) {
     // Through the window, as the X server's button press comes: the window turns a press of
     // the secondary button into the context menu request.
-    const QRect place = list()->visualRect(list()->model()->index(row, 0));
     QTest::mouseClick(m_window->windowHandle(), Qt::RightButton, {},
-                      list()->viewport()->mapTo(m_window.get(), place.center()));
+                      list()->viewport()->mapTo(m_window.get(), visiblePoint(row)));
     QTRY_VERIFY(menu("historyMenu")->isVisible());
 }
 
@@ -877,6 +892,57 @@ void SessionTest::errorBoxKeepsItsCaption() {
     QCOMPARE(m_seen, QStringList{QStringLiteral("Velmora|File not found.")});
     QVERIFY2(width >= needed,
              qPrintable(QStringLiteral("%1 px wide, the caption needs %2").arg(width).arg(needed)));
+}
+
+// A pasted column of 100,000 terms, its expression put back from the history, and the box with
+// the focus: the caret must not lay the 450,000 characters out again twice a second. Over a
+// quiet second and a half (three blinks of a blinking caret, each about a tenth of a second
+// of CPU here) the process stays under a tenth of a second, and a short text blinks again.
+void SessionTest::longPastedExpressionSitsIdle() {
+    QString sum = QStringLiteral("1.25");
+    for (int i = 1; i < 100000; ++i)
+        sum += i % 2 ? QStringLiteral("+3.5") : QStringLiteral("+0.75");
+    const int blinking = QGuiApplication::styleHints()->cursorFlashTime();
+    QVERIFY(blinking > 0);
+    QGuiApplication::clipboard()->setText(sum);
+    QTest::keyClick(expressionEdit(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(expressionEdit()->text().size(), sum.size());
+    CHECKED(expectIdle(QStringLiteral("pasted")));
+    constexpr qint64 kQuietCpuMicroseconds = 100'000;
+    qint64 cpu = cpuOver(1500);
+    QVERIFY2(cpu < kQuietCpuMicroseconds, qPrintable(QStringLiteral("pasted: %1 µs CPU in 1.5 s").arg(cpu)));
+    QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), 0);
+
+    QTest::keyClick(expressionEdit(), Qt::Key_Return);
+    CHECKED(expectIdle(QStringLiteral("calculated")));
+    QCOMPARE(resultEdit()->text(), QStringLiteral("212500.50"));
+    QVERIFY(expressionEdit()->text().isEmpty());
+    QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), blinking);
+
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, visiblePoint(0));
+    QCOMPARE(list()->selectedRow(), 0);
+    CHECKED(openHistoryMenuByMouse(0));
+    QTest::mouseClick(menu("historyMenu"), Qt::LeftButton, {},
+                      menu("historyMenu")->actionGeometry(action("expressionToExpressionAction")).center());
+    CHECKED(expectIdle(QStringLiteral("expression back")));
+    QCOMPARE(expressionEdit()->text(), sum);
+    QVERIFY(expressionEdit()->hasFocus());
+    cpu = cpuOver(1500);
+    QVERIFY2(cpu < kQuietCpuMicroseconds,
+             qPrintable(QStringLiteral("expression back: %1 µs CPU in 1.5 s").arg(cpu)));
+
+    // The focus elsewhere, or a short text, and the caret blinks as before.
+    QTest::keyClick(expressionEdit(), Qt::Key_Tab);
+    QVERIFY(!expressionEdit()->hasFocus());
+    QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), blinking);
+    QTest::mouseClick(expressionEdit(), Qt::LeftButton);
+    QTRY_VERIFY(expressionEdit()->hasFocus());
+    QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), 0);
+    QTest::keyClick(expressionEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(expressionEdit(), QStringLiteral("1+1"));
+    QCOMPARE(expressionEdit()->text(), QStringLiteral("1+1"));
+    QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), blinking);
+    CHECKED(expectIdle(QStringLiteral("short again")));
 }
 
 int main(int argc, char** argv) {
