@@ -1,6 +1,7 @@
 #include "app/history.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/textconv.h"
 #include "eval/evaluator.h"
@@ -25,9 +26,23 @@ QString HistoryModel::line(int row) const {
     return m_lines.at(indexOf(row)).text;
 }
 
-void HistoryModel::prepend(const QString& line, int width) {
+std::vector<float> LineStops(const QString& line, const QFontMetricsF& metrics) {
+    std::vector<float> stops;
+    if (line.size() <= kLongLine)
+        return stops;
+    stops.reserve(static_cast<std::size_t>(line.size() / kStopSpacing + 1));
+    double x = 0;
+    for (qsizetype at = 0; at < line.size(); at += kStopSpacing) {
+        stops.push_back(static_cast<float>(x));
+        const QStringView stretch = QStringView(line).sliced(at, std::min(kStopSpacing, line.size() - at));
+        x += metrics.horizontalAdvance(stretch.toString());
+    }
+    return stops;
+}
+
+void HistoryModel::prepend(const QString& line, int width, std::vector<float> stops) {
     beginInsertRows(QModelIndex(), 0, 0);
-    m_lines.push_back(Entry{line, width});
+    m_lines.push_back(Entry{line, width, std::move(stops)});
     if (m_widestStale) {
         // A removal took away the widest line; measure the rest once, as a fresh count would.
         m_widest = 0;

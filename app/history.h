@@ -5,12 +5,25 @@
 // the width of the widest line, in the widths the window measures.
 
 #include <QAbstractListModel>
+#include <QFontMetricsF>
 #include <QString>
 #include <QStringList>
 
 #include <vector>
 
 namespace app {
+
+// A line longer than this is drawn only where it shows (see LineStops).
+constexpr qsizetype kLongLine = 2000;
+// The characters between two stops of a long line.
+constexpr qsizetype kStopSpacing = 64;
+
+// Where characters 0, kStopSpacing, 2 kStopSpacing, ... of a long line start, in pixels from its
+// start in the list's font, for the list to draw only the part of the line in view: Qt lays a
+// text out afresh at every paint, which took about a tenth of a second for the row of a pasted
+// sum of 100,000 terms, at every click, key and scroll step. Each stretch is measured as a text
+// of its own. Empty for a line of at most kLongLine characters.
+std::vector<float> LineStops(const QString& line, const QFontMetricsF& metrics);
 
 class HistoryModel : public QAbstractListModel {
     Q_OBJECT
@@ -23,8 +36,11 @@ public:
     bool isEmpty() const { return m_lines.empty(); }
     // Row 0 is the newest line.
     QString line(int row) const;
-    // Adds a line at the top; `width` is its drawn width in pixels.
-    void prepend(const QString& line, int width);
+    // Adds a line at the top; `width` is its drawn width in pixels, `stops` where every
+    // kStopSpacing-th character starts (see LineStops).
+    void prepend(const QString& line, int width, std::vector<float> stops = {});
+    // The stops of a row's line: empty for a line of at most kLongLine characters.
+    const std::vector<float>& stops(int row) const { return m_lines[indexOf(row)].stops; }
     // Removing a line leaves the extent as it was; only an addition or clear() changes it.
     void removeLine(int row);
     void clear();
@@ -44,6 +60,7 @@ private:
     struct Entry {
         QString text;
         int width = 0;
+        std::vector<float> stops;
     };
     int indexOf(int row) const { return static_cast<int>(m_lines.size()) - 1 - row; }
 

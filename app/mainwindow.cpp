@@ -436,7 +436,8 @@ void MainWindow::calculate() {
         m_resultEdit->setText(result);
     m_wordingButton->setEnabled(true);
     const QString line = expression + u'=' + result;
-    m_history->prepend(line, QFontMetrics(QApplication::font(), m_historyList).horizontalAdvance(line));
+    m_history->prepend(line, QFontMetrics(QApplication::font(), m_historyList).horizontalAdvance(line),
+                       app::LineStops(line, QFontMetricsF(m_historyList->font(), m_historyList)));
     setHistoryCommandsEnabled(true);
     clearExpressionText();
     showCalculatedResult(result);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -125,7 +126,8 @@ namespace {
 
 class RowDelegate final : public QStyledItemDelegate {
 public:
-    explicit RowDelegate(HistoryView* view) : QStyledItemDelegate(view), m_view(view) {}
+    RowDelegate(HistoryView* view, const HistoryModel* history)
+        : QStyledItemDelegate(view), m_view(view), m_history(history) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         return QSize(m_view->rowWidth(), HistoryView::kRowHeight);
@@ -138,18 +140,38 @@ public:
         const int right = m_view->viewport()->width() - 1;
         if (wide.rect.right() < right)
             wide.rect.setRight(right);
-        QStyledItemDelegate::paint(painter, wide, index);
+        initStyleOption(&wide, index);
+        if (const std::vector<float>& stops = m_history->stops(index.row()); !stops.empty())
+            keepPartInView(wide, stops);
+        QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &wide, painter, option.widget);
     }
 
 private:
+    // A long line is cut down to the stretches between its stops that show, and a stretch more
+    // on each side, and the row starts as far right as the stretches cut away were wide.
+    void keepPartInView(QStyleOptionViewItem& item, const std::vector<float>& stops) const {
+        const float margin = 2 * static_cast<float>(QFontMetricsF(item.font).maxWidth());
+        const float hidden = static_cast<float>(-item.rect.left()) - margin; // left of the view
+        const float shown = static_cast<float>(m_view->viewport()->width()) + hidden + 2 * margin;
+        // The last stop at or before `hidden`, and the first at or after `shown`.
+        const auto first = std::upper_bound(stops.begin(), stops.end(), hidden);
+        const auto from = static_cast<qsizetype>(first == stops.begin() ? 0 : first - stops.begin() - 1);
+        const auto to = static_cast<qsizetype>(std::lower_bound(first, stops.end(), shown) - stops.begin());
+        const qsizetype start = from * kStopSpacing;
+        item.text = item.text.mid(start, std::min(item.text.size(), to * kStopSpacing) - start);
+        item.rect.setLeft(item.rect.left() + qRound(stops[static_cast<std::size_t>(from)]));
+    }
+
     HistoryView* m_view;
+    const HistoryModel* m_history;
 };
 
 } // namespace
 
 HistoryView::HistoryView(HistoryModel* history, QWidget* parent) : QListView(parent), m_history(history) {
     setModel(history);
-    setItemDelegate(new RowDelegate(this));
+    setItemDelegate(new RowDelegate(this, history));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -10,6 +10,9 @@
 //                            the list's layout included
 //   BM_HistoryPrepend        lines measured and put at the top of a shown history list
 //   BM_ScrollHistory         one page scrolled and painted in a 100,000-line history
+//   BM_ScrollLongLine/1      one page scrolled sideways and painted along the history line of a
+//                            pasted 100,000-term sum (450,000 characters), drawn where it shows;
+//                            /0 the same line drawn whole, as before
 //
 // Run with --benchmark_repetitions=3 --benchmark_report_aggregates_only=true; see RESULTS.md.
 #include <benchmark/benchmark.h>
@@ -294,6 +297,37 @@ void BM_ScrollHistory(benchmark::State& state) {
         state.SkipWithError("the list does not hold the lines");
 }
 BENCHMARK(BM_ScrollHistory)->Unit(benchmark::kMicrosecond);
+
+void BM_ScrollLongLine(benchmark::State& state) {
+    Window window;
+    QString sum = QStringLiteral("1.25");
+    for (int i = 1; i < 100000; ++i)
+        sum += i % 2 ? QStringLiteral("+3.5") : QStringLiteral("+0.75");
+    window.expressionEdit()->setText(sum);
+    QTest::keyClick(window.expressionEdit(), Qt::Key_Return);
+    app::HistoryView* list = window.list();
+    auto* history = static_cast<app::HistoryModel*>(list->model());
+    if (history->rowCount() != 1 || history->stops(0).empty()) {
+        state.SkipWithError("the sum is not in the history with its stops");
+        return;
+    }
+    if (state.range(0) == 0) {
+        // The same line without its stops, which the list draws whole.
+        const QString line = history->line(0);
+        history->prepend(line, QFontMetrics(QApplication::font(), list).horizontalAdvance(line));
+        history->removeLine(1);
+    }
+    list->doItemsLayout();
+    list->viewport()->repaint();
+    QScrollBar* bar = list->horizontalScrollBar();
+    int value = 0;
+    for (auto _ : state) {
+        value = (value + bar->pageStep()) % (bar->maximum() + 1);
+        bar->setValue(value);
+        list->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_ScrollLongLine)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,11 +3,14 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 #include "about/links.h"
 #include "app/history.h"
@@ -68,6 +71,7 @@ class WindowTest : public QObject {
     void deleteLines();
     void clearKeepsResult();
     void horizontalExtent();
+    void longLineDrawnOnlyWhereItShows();
 
     void alwaysOnTopToggles();
 };
@@ -688,6 +692,47 @@ void WindowTest::horizontalExtent() {
     window.calculate("3");
     QCOMPARE(window.form->horizontalExtent(),
              2 * std::max({width("3=3.00"), width("2=2.00"), width("1=1.00")}));
+}
+
+// A line of thousands of characters is drawn only where it shows, and must look exactly as it
+// does drawn whole: the same line added once more without its stops is drawn whole, one row
+// above, and the two rows must match pixel for pixel wherever the list is scrolled.
+void WindowTest::longLineDrawnOnlyWhereItShows() {
+    Harness window;
+    QString expression = QStringLiteral("1");
+    for (int i = 1; i < 2500; ++i)
+        expression += QStringLiteral("+1");
+    window.calculate(expression);
+    const QString line = expression + QStringLiteral("=2500.00");
+    app::HistoryView* list = window.list();
+    auto* history = qobject_cast<app::HistoryModel*>(list->model());
+    QVERIFY(history != nullptr);
+    QCOMPARE(history->line(0), line);
+    QVERIFY(!history->stops(0).empty());
+    history->prepend(line, window.form->horizontalExtent() / 2);
+    QVERIFY(history->stops(0).empty());
+    list->doItemsLayout();
+
+    const QRect whole = list->visualRect(history->index(0, 0));
+    const QRect cut = list->visualRect(history->index(1, 0));
+    const int lineWidth = qRound(QFontMetricsF(list->font(), list).horizontalAdvance(line));
+    const int view = list->viewport()->width();
+    bool inked = false;
+    for (const int scroll : {0, 1000, lineWidth / 3, lineWidth - view / 2, lineWidth + 100}) {
+        list->horizontalScrollBar()->setValue(scroll);
+        QCOMPARE(list->horizontalScrollBar()->value(), scroll);
+        const QImage image = list->viewport()->grab().toImage();
+        const QRgb background = image.pixel(view - 1, cut.bottom());
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < view; ++x) {
+                const QRgb drawn = image.pixel(x, cut.top() + y);
+                QVERIFY2(drawn == image.pixel(x, whole.top() + y),
+                         qPrintable(QStringLiteral("scrolled %1: pixel %2, %3").arg(scroll).arg(x).arg(y)));
+                inked = inked || drawn != background;
+            }
+        }
+    }
+    QVERIFY(inked); // not two empty rows
 }
 
 void WindowTest::alwaysOnTopToggles() {
