@@ -1,5 +1,8 @@
 #include "app/history.h"
 
+#include <QFontMetricsF>
+#include <QWidget>
+
 #include <algorithm>
 #include <utility>
 
@@ -26,10 +29,11 @@ QString HistoryModel::line(int row) const {
     return m_lines.at(indexOf(row)).text;
 }
 
-std::vector<float> LineStops(const QString& line, const QFontMetricsF& metrics) {
+std::vector<float> LineStops(const QString& line, const QWidget& list) {
     std::vector<float> stops;
     if (line.size() <= kLongLine)
         return stops;
+    const QFontMetricsF metrics(list.font(), &list);
     stops.reserve(static_cast<std::size_t>(line.size() / kStopSpacing + 1));
     double x = 0;
     for (qsizetype at = 0; at < line.size(); at += kStopSpacing) {

@@ -5,9 +5,10 @@
 // the width of the widest line, in the widths the window measures.
 
 #include <QAbstractListModel>
-#include <QFontMetricsF>
 #include <QString>
 #include <QStringList>
+
+class QWidget;
 
 #include <vector>
 
@@ -19,11 +20,11 @@ constexpr qsizetype kLongLine = 2000;
 constexpr qsizetype kStopSpacing = 64;
 
 // Where characters 0, kStopSpacing, 2 kStopSpacing, ... of a long line start, in pixels from its
-// start in the list's font, for the list to draw only the part of the line in view: Qt lays a
+// start in the font of `list`, for the list to draw only the part of the line in view: Qt lays a
 // text out afresh at every paint, which took about a tenth of a second for the row of a pasted
 // sum of 100,000 terms, at every click, key and scroll step. Each stretch is measured as a text
-// of its own. Empty for a line of at most kLongLine characters.
-std::vector<float> LineStops(const QString& line, const QFontMetricsF& metrics);
+// of its own. Empty, and nothing measured, for a line of at most kLongLine characters.
+std::vector<float> LineStops(const QString& line, const QWidget& list);
 
 class HistoryModel : public QAbstractListModel {
     Q_OBJECT

@@ -437,7 +437,7 @@ void MainWindow::calculate() {
     m_wordingButton->setEnabled(true);
     const QString line = expression + u'=' + result;
     m_history->prepend(line, QFontMetrics(QApplication::font(), m_historyList).horizontalAdvance(line),
-                       app::LineStops(line, QFontMetricsF(m_historyList->font(), m_historyList)));
+                       app::LineStops(line, *m_historyList));
     setHistoryCommandsEnabled(true);
     clearExpressionText();
     showCalculatedResult(result);

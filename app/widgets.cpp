@@ -148,8 +148,9 @@ public:
     }
 
 private:
-    // A long line is cut down to the stretches between its stops that show, and a stretch more
-    // on each side, and the row starts as far right as the stretches cut away were wide.
+    // A long line is cut down to the stretches between its stops that reach into the view, with
+    // two of the font's widest characters to spare on each side for glyphs that overhang, and the
+    // row starts as far right as the stretches cut away were wide.
     void keepPartInView(QStyleOptionViewItem& item, const std::vector<float>& stops) const {
         const float margin = 2 * static_cast<float>(QFontMetricsF(item.font).maxWidth());
         const float hidden = static_cast<float>(-item.rect.left()) - margin; // left of the view
