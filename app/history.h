@@ -8,9 +8,9 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
-
 #include <vector>
+
+class QWidget;
 
 namespace app {
 
