@@ -95,8 +95,12 @@ long double wholePower(long double base, std::uint32_t n) {
 }
 
 long double power(long double a, long double b) {
-    if (std::fabs(b) <= 2147483647.0L && b == std::truncl(b)) {
-        const long double p = wholePower(a, static_cast<std::uint32_t>(std::fabs(b)));
+    // Whether b is whole, and its size, without switching the x87 unit's rounding mode (which
+    // truncl and a direct conversion do, and which stalls it): rintl rounds in the mode in force,
+    // and a whole number of this size converts to a double exactly.
+    if (std::fabs(b) <= 2147483647.0L && b == std::rintl(b)) {
+        const auto n = static_cast<std::uint32_t>(static_cast<double>(std::fabs(b)));
+        const long double p = wholePower(a, n);
         return b < 0 ? reciprocal(p) : p;
     }
     if (a == 0)

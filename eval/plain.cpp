@@ -497,6 +497,166 @@ std::uint32_t surveyText(std::u16string_view text, std::vector<std::size_t>& pai
     return present;
 }
 
+// The lower-case letters of a text, eight places at a time where the processor offers it.
+std::size_t countLetters(std::u16string_view text) {
+    std::size_t count = 0;
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i a = _mm_set1_epi16(u'a');
+    const __m128i beyondA = _mm_set1_epi16(u'z' - u'a');
+    while (i + 8 <= text.size()) {
+        // Each lane counts the letters at its place, up to 2^15 blocks before the lanes are
+        // added up.
+        __m128i lanes = _mm_setzero_si128();
+        const std::size_t end = std::min(text.size(), i + 8 * (std::size_t{1} << 15));
+        for (; i + 8 <= end; i += 8) {
+            // c - 'a' wraps below "a", so it is at most 25 exactly for the letters.
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const __m128i letter =
+                _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, a), beyondA), _mm_setzero_si128());
+            lanes = _mm_sub_epi16(lanes, letter); // a letter's lane holds -1
+        }
+        alignas(16) std::uint16_t counts[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(counts), lanes);
+        for (const std::uint16_t lane : counts)
+            count += lane;
+    }
+#endif
+    for (; i < text.size(); ++i)
+        count += text[i] >= u'a' && text[i] <= u'z' ? 1 : 0;
+    return count;
+}
+
+// A function or a logarithm puts up to 22 characters of number text where its name and
+// argument stood, so a text of many of them grows by far more than the gap a text of
+// sums and products needs. Growing the gap as it fills copies the whole text each time and
+// fills fresh memory; setting the room aside at once does that once. Every name has at
+// least two letters, so eight characters per letter, with the quarter of the length, about
+// covers what the steps add; past that the gap still grows as before.
+std::size_t roomForNames(std::size_t letters) { return 8 * letters; }
+
+// The first lower-case letter from `from` on, or npos; eight places at a time where the
+// processor offers it.
+std::size_t findLetter(std::u16string_view text, std::size_t from) {
+    std::size_t i = from;
+#ifdef __SSE2__
+    const __m128i a = _mm_set1_epi16(u'a');
+    const __m128i beyondA = _mm_set1_epi16(u'z' - u'a');
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i letter = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, a), beyondA), _mm_setzero_si128());
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(letter)); mask != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+    }
+#endif
+    for (; i < text.size(); ++i)
+        if (text[i] >= u'a' && text[i] <= u'z')
+            return i;
+    return npos;
+}
+
+// Which of "ln", the short and the inverse names starts at p: its index in kNames, or nothing.
+std::optional<std::size_t> functionNameAt(std::u16string_view text, std::size_t p) {
+    const std::u16string_view rest = text.substr(p);
+    if (rest.starts_with(u"arc")) {
+        for (std::size_t k = kFirstInverse; k < kNames.size(); ++k)
+            if (rest.starts_with(kNames[k]))
+                return k;
+        return std::nullopt;
+    }
+    for (std::size_t k = kLn; k < kFirstInverse; ++k)
+        if (rest.starts_with(kNames[k]))
+            return k;
+    return std::nullopt;
+}
+
+// Notices of the one-pass functions below: a step that shows one is left to the cycles, which show
+// it in its turn.
+struct NoticeFlag final : NoticeSink {
+    bool raised = false;
+    void notice(std::u16string_view, std::u16string_view) override { raised = true; }
+};
+
+// Below this length a text is left to the cycles alone: one pass pays where many names stand.
+constexpr std::size_t kMinSweep = 128;
+
+// The functions of a long text in one pass, where that provably ends as the cycles would.
+//
+// The cycles take the functions kind by kind, each kind from the left, so a text of many kinds
+// goes through its whole length once for every kind. But a function whose cut is sealed off
+// from its neighbours gives the same value whenever it is taken, and taking it changes no
+// other cut: the character before its name is a "+" or "-" that follows a digit or a point (or
+// it stands at the start), so no cut on its left reaches into it and no sign there can turn
+// into an exponent sign; its argument ends at a "+" or "-" after anything but an "E" (or at the
+// end), so no cut on its right reaches into it either, whatever comes to stand after that
+// sign; and no "log" before it takes it into its base, which runs up to the log's first comma.
+// The factorials and logarithms that the rules take before any function then take the same
+// cuts as well, and their notices and failures come before any function's in both orders.
+//
+// What can differ is the order among the functions themselves (a short name is passed over
+// while its first occurrence stands inside an inverse one), which shows only in which failure
+// comes first. So the pass is all or nothing: every function of the text must be sealed and
+// compute without a notice or a failure, or the text is left to the cycles as it stands.
+// Logarithms, factorials, powers, products and sums stay for the cycles.
+//
+// On success `out` holds the text with every function replaced by its value and the sign pair
+// that a negative value makes folded at once, as the next cycle would fold it.
+bool sweepFunctions(std::u16string_view text, std::u16string& out) {
+    const std::size_t n = text.size();
+    std::vector<Cut> cuts;
+    std::size_t logReach = 0; // a name before this place lies in a log's base
+    // The first comma at or after the last place searched from: each log's first comma, with the
+    // text searched once over however many logs share a comma or have none.
+    std::size_t comma = 0;
+    for (std::size_t p = findLetter(text, 0); p != npos;) {
+        if (text.substr(p).starts_with(kNames[kLog])) {
+            if (comma != npos && comma < p + kNames[kLog].size())
+                comma = text.find(u',', p + kNames[kLog].size());
+            logReach = std::max(logReach, comma == npos ? n : comma);
+            p = findLetter(text, p + kNames[kLog].size());
+            continue;
+        }
+        const std::optional<std::size_t> k = functionNameAt(text, p);
+        if (!k || p < logReach)
+            return false;
+        if (p > 0 && !(isSign(text[p - 1]) && (p == 1 || isDigit(text[p - 2]) || text[p - 2] == u'.')))
+            return false;
+        const Cut cut = cutFunction(text, p, kNames[*k].size(), kNameCodes[*k]);
+        if (cut.to < n && !(isSign(text[cut.to]) && text[cut.to - 1] != u'E'))
+            return false;
+        cuts.push_back(cut);
+        p = findLetter(text, cut.to);
+    }
+    if (cuts.empty())
+        return false;
+    out.clear();
+    out.reserve(n + 18 * cuts.size()); // a value has at most 22 characters, a cut at least 4
+    GeneralText value;
+    NoticeFlag flag;
+    std::size_t copied = 0;
+    for (const Cut& cut : cuts) {
+        out.append(text.substr(copied, cut.from - copied));
+        try {
+            ApplyOperation(text.substr(cut.argFrom, cut.argTo - cut.argFrom), cut.code, flag, value);
+        } catch (const EvalError&) {
+            return false;
+        }
+        if (flag.raised)
+            return false;
+        std::u16string_view v = value.view();
+        if (cut.from > 0 && !v.empty() && v[0] == u'-') {
+            // "+-" folds to "-" and "--" to "+"; a digit or a point stands before the sign and a
+            // digit after the value's "-", so the run of signs is these two.
+            out.back() = out.back() == u'+' ? u'-' : u'+';
+            v.remove_prefix(1);
+        }
+        out.append(v);
+        copied = cut.to;
+    }
+    out.append(text.substr(copied));
+    return true;
+}
+
 // The working text of one evaluation with what every cycle asks kept up to date across edits:
 // where the first of each sign and each name may stand, where the first "+" or "-" that keeps
 // the text from being a plain number may stand, and where a sign pair may wait to be folded.
@@ -504,7 +664,8 @@ std::uint32_t surveyText(std::u16string_view text, std::vector<std::size_t>& pai
 // there; a cycle then costs about the size of its fragment.
 class WorkingText {
 public:
-    explicit WorkingText(std::u16string_view text) : m_text(text, roomForNames(text)) { restart(); }
+    // `letters`: the lower-case letters of the text.
+    WorkingText(std::u16string_view text, std::size_t letters) : m_text(text, roomForNames(letters)) { restart(); }
 
     std::u16string_view all() { return m_text.prefix(m_text.size()); }
 
@@ -516,7 +677,7 @@ public:
         if (m_pending.size() > kLocalFoldLimit) {
             // Many pairs at once (as in a typed "1+-2+-3+-4..."): one pass over the whole text.
             const std::u16string folded = rules::FoldSigns(all());
-            m_text.assign(folded, roomForNames(folded));
+            m_text.assign(folded, roomForNames(countLetters(folded)));
             restart();
             return;
         }
@@ -609,44 +770,6 @@ public:
 
 private:
     static constexpr std::size_t kLocalFoldLimit = 16;
-
-    // A function or a logarithm puts up to 22 characters of number text where its name and
-    // argument stood, so a text of many of them grows by far more than the gap a text of
-    // sums and products needs. Growing the gap as it fills copies the whole text each time and
-    // fills fresh memory; setting the room aside at once does that once. Every name has at
-    // least two letters, so eight characters per letter, with the quarter of the length, about
-    // covers what the steps add; past that the gap still grows as before.
-    static std::size_t roomForNames(std::u16string_view text) { return 8 * countLetters(text); }
-
-    // The lower-case letters of a text, eight places at a time where the processor offers it.
-    static std::size_t countLetters(std::u16string_view text) {
-        std::size_t count = 0;
-        std::size_t i = 0;
-#ifdef __SSE2__
-        const __m128i a = _mm_set1_epi16(u'a');
-        const __m128i beyondA = _mm_set1_epi16(u'z' - u'a');
-        while (i + 8 <= text.size()) {
-            // Each lane counts the letters at its place, up to 2^15 blocks before the lanes are
-            // added up.
-            __m128i lanes = _mm_setzero_si128();
-            const std::size_t end = std::min(text.size(), i + 8 * (std::size_t{1} << 15));
-            for (; i + 8 <= end; i += 8) {
-                // c - 'a' wraps below "a", so it is at most 25 exactly for the letters.
-                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-                const __m128i letter =
-                    _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, a), beyondA), _mm_setzero_si128());
-                lanes = _mm_sub_epi16(lanes, letter); // a letter's lane holds -1
-            }
-            alignas(16) std::uint16_t counts[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(counts), lanes);
-            for (const std::uint16_t lane : counts)
-                count += lane;
-        }
-#endif
-        for (; i < text.size(); ++i)
-            count += text[i] >= u'a' && text[i] <= u'z' ? 1 : 0;
-        return count;
-    }
 
     // The first occurrence of a tracked sign, or npos.
     std::size_t first(std::size_t k) {
@@ -982,6 +1105,17 @@ bool isBareNumber(std::u16string_view text) {
     return true;
 }
 
+// The working text of an evaluation, with its functions taken in one pass where that applies.
+WorkingText startWork(std::u16string_view text) {
+    const std::size_t letters = countLetters(text);
+    if (letters != 0 && text.size() >= kMinSweep) {
+        std::u16string swept;
+        if (sweepFunctions(text, swept))
+            return WorkingText(swept, countLetters(swept));
+    }
+    return WorkingText(text, letters);
+}
+
 } // namespace
 
 double EvaluatePlain(std::u16string_view text, NoticeSink& notices) {
@@ -992,7 +1126,7 @@ double EvaluatePlain(std::u16string_view text, NoticeSink& notices) {
         return value;
     }
     // A loop, not one call per step: a long expression must not exhaust the stack.
-    WorkingText work(text);
+    WorkingText work = startWork(text);
     for (;;) {
         work.fold();
         const std::optional<Cut> cut = work.nextStep();

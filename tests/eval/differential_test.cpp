@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <random>
@@ -378,6 +379,79 @@ TEST(Differential, TextsLongEnoughToLeapMatchTheStepByStepProcedure) {
         valued += c.fast.value.empty() ? 0 : 1;
     }
     EXPECT_GT(valued * 2, count) << valued << " of " << count << " texts gave a value";
+}
+
+// Long texts of functions joined by "+" and "-" (which a long text computes in one pass before
+// the cycles), with now and then something that makes that pass wrong if it goes ahead: a
+// function that fails or is no function, one without a sign on either side, one in a log's
+// base, an "E" next to a sign, a factorial, a short name that waits behind an inverse one.
+std::u16string sweptText(std::mt19937& rng) {
+    static const char16_t* const kTerms[] = {
+        u"sin1.5",  u"cos2",     u"tan0.5",    u"cot3",      u"sec1",     u"csc2",     u"arcsin0.5",
+        u"arccos-0.1", u"arctan3", u"arccot2", u"arcsec1.5", u"arccsc2",  u"ln2.5",    u"sin-2",
+        u"cos1E-5", u"tan+1",    u"sin.5",     u"cos2.",     u"arctan1E+3", u"sin-0.5", u"3.5",
+        u"2",       u"log3,9",   u"1.5^2",     u"2*3",       u"6/3",      u"4!"};
+    static const char16_t* const kHazards[] = {
+        u"arcsin2",   u"ln0",      u"ln-1",       u"cot0",        u"csc0",     u"arccos-2",  u"arcsec0",
+        u"arccsc1E-20", u"1/0",    u"21!",        u"-3!",         u"x",        u"sinsin1",   u"cos1E",
+        u"sinE+1",    u"2*sin1",   u"sin1*2",     u"5!+sin1",     u"1E+sin1",  u"1E-cos1",   u"log2+sin1,3",
+        u"log2",      u"log2,sin1", u",sin1",     u"sin1,",       u"sin",      u"cosx1",     u"tanc1",
+        u"sin1E+cos2", u"cos1E-sin1", u"arccot1+cot0*2+arcsin2*2", u"cot0*2+arcsin2*2", u"sin1^2",
+        u"2^sin1",    u"3!!",      u"+-sin1",     u"--cos1",      u"csec1",    u"arcsin",    u"1E",
+        u"cos1E+log2,8", u"sin2E-log3,9", u"arccot1+cot0+arcsin2"};
+    static const char16_t* const kJoiners[] = {u"+", u"-", u"+", u"-", u"+", u"-", u"+-", u"--", u"*", u"/"};
+    std::u16string text;
+    const auto start = rng() % 8;
+    text += start == 0 ? u"-" : start == 1 ? u"+" : start == 2 ? u"--" : u"";
+    const std::size_t length = 128 + rng() % 400;
+    const auto hazards = rng() % 3; // none in a third of the texts: those compute in one pass
+    std::vector<std::size_t> at;
+    for (std::size_t h = 0; h < hazards; ++h)
+        at.push_back(rng() % (length / 8 + 1));
+    for (std::size_t t = 0; text.size() < length; ++t) {
+        if (t > 0)
+            text += kJoiners[rng() % (rng() % 4 == 0 ? std::size(kJoiners) : 6)];
+        const bool hazard = std::find(at.begin(), at.end(), t) != at.end();
+        text += hazard ? kHazards[rng() % std::size(kHazards)] : kTerms[rng() % std::size(kTerms)];
+    }
+    return text;
+}
+
+TEST(Differential, LongFunctionTextsMatchTheStepByStepProcedure) {
+    const long count = textCount(3000, 10);
+    std::mt19937 rng(181226);
+    long valued = 0;
+    for (long i = 0; i < count; ++i) {
+        const std::u16string text = sweptText(rng);
+        const ExactComparison c = compareExact(text);
+        ASSERT_TRUE(c.same) << "text " << i;
+        valued += c.fast.value.empty() ? 0 : 1;
+    }
+    EXPECT_GT(valued * 3, count) << valued << " of " << count << " texts gave a value";
+}
+
+// The cases that such a pass must leave to the cycles, each in a text long enough for the pass,
+// before and after a stretch of plain numbers.
+TEST(Differential, FunctionsThatOnePassMustLeaveToTheCycles) {
+    std::u16string numbers = u"0.5";
+    while (numbers.size() < 150)
+        numbers += u"+0.25-0.5";
+    const char16_t* const cases[] = {
+        // Two failures: taking "arccot1" first lets "cot0" fail before "arcsin2" does.
+        u"arccot1+cot0+arcsin2", u"arccot1+cot0*2+arcsin2*2", u"arccot1+2*cot0+2*arcsin2",
+        u"arccot1-cot0^2+arcsin2",
+        // The log, taken first, makes the sign after "1E" an exponent sign, or reads past it.
+        u"cos1E+log2,8", u"log2,1E+sin1", u"log2,1E-cos1",
+        // Names in a log's base, or after a log without a comma.
+        u"log2+sin1+1,3", u"sin1+log2+cos1", u"log2-arctan1-1,8", u"log2,8+log2-sin1+3,3",
+        // Sign pairs before a name, and names whose neighbours are no sign.
+        u"2+-sin1", u"2--cos1", u"5!+sin1", u"sin+cos1", u"2*sin1", u"sin1*2", u"tan1!", u"sin1E"};
+    for (const char16_t* c : cases) {
+        for (const std::u16string& text : {numbers + u"+" + c, std::u16string(c) + u"+" + numbers}) {
+            const ExactComparison comparison = compareExact(text);
+            EXPECT_TRUE(comparison.same);
+        }
+    }
 }
 
 // Numbers joined by operators, sometimes a function or a minus: texts that mostly evaluate.
