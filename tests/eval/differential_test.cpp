@@ -505,4 +505,20 @@ TEST(Differential, BracketsMatchTheStepByStepProcedure) {
     EXPECT_GT(valued * 20, count) << valued << " of " << count << " texts gave a value";
 }
 
+// Bracket values many times longer than their pairs: each stage's text outgrows the room it
+// starts with, again and again.
+TEST(Differential, BracketValuesLongerThanTheirPairs) {
+    std::u16string round, nested;
+    for (int i = 0; i < 300; ++i)
+        round += u"(1/3)+";
+    for (int i = 0; i < 100; ++i)
+        nested += u"{[(1/7)*(2/7)]^[(1/9)]}-";
+    for (const std::u16string& text : {round + u"1", nested + u"1"}) {
+        const Outcome fast = outcomeOf([&](NoticeSink& s) { return CalculateExpression(text, s); });
+        const Outcome literal = outcomeOf([&](NoticeSink& s) { return literalCalculate(text, s); });
+        EXPECT_TRUE(sameOutcome(text, fast, literal));
+        EXPECT_FALSE(fast.value.empty()) << fast.failure;
+    }
+}
+
 } // namespace
