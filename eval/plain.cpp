@@ -10,6 +10,9 @@
 // stays good across every edit that does not cover it. Everything that can change through an
 // edit (whether a "+" or "-" is an exponent sign, which sign pairs need folding) depends only on
 // the characters next to the edit and is looked at there.
+//
+// Before the cycles, a long text whose functions are all sealed off from their neighbours by
+// signs takes them in one pass (sweepFunctions), instead of one pass over the text per kind.
 #include "eval/rules.h"
 #include "eval/scan.h"
 
