@@ -11,7 +11,7 @@ Calculation RunCalculation(std::u16string_view typed, int precision, NoticeSink&
     c.expression = std::u16string(typed);
     if (c.expression.back() == u'=')
         c.expression.pop_back(); // only one "=" is dropped
-    const std::u16string normalised = NormalizeOperators(c.expression);
+    std::u16string normalised = NormalizeOperators(c.expression);
     if (const std::u16string_view message = UnbalancedBracketsMessage(normalised); !message.empty()) {
         notices.notice(message, kCaptionNotice);
         c.status = CalculationStatus::Brackets;
@@ -19,7 +19,7 @@ Calculation RunCalculation(std::u16string_view typed, int precision, NoticeSink&
         return c;
     }
     try {
-        c.value = CalculateExpression(normalised, notices);
+        c.value = CalculateExpression(std::move(normalised), notices);
         c.hasValue = true;
         c.result = FormatDisplay(c.value, precision);
         c.status = CalculationStatus::Ok;

@@ -72,6 +72,8 @@ double EvaluatePlain(std::u16string_view text, NoticeSink& notices);
 
 // The bracket stages: braces, then square, then round brackets, then the plain rest.
 double CalculateExpression(std::u16string_view normalised, NoticeSink& notices);
+// The same, working on the text it is given rather than on a copy.
+double CalculateExpression(std::u16string&& normalised, NoticeSink& notices);
 std::u16string ReduceBrackets(std::u16string_view text, NoticeSink& notices);
 std::u16string ReduceParentheses(std::u16string_view text, NoticeSink& notices);
 

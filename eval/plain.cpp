@@ -21,6 +21,8 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -94,6 +96,7 @@ class GapText {
 public:
     // `room`: the growth the text is expected to make, on top of a quarter of its length.
     GapText(std::u16string_view text, std::size_t room) { assign(text, room); }
+    GapText() = default;
 
     // The gap's characters are never read, so the buffer is left uninitialised: room that the
     // steps never use costs no writing and, in a long text, no memory pages.
@@ -103,6 +106,22 @@ public:
         m_backEnd = m_region;
         std::copy(text.begin(), text.end(), m_buf.get() + m_backStart);
         m_gapStart = 0;
+        m_shift = m_backStart;
+    }
+
+    // Room for a text of at most maxSize characters that the caller writes backwards, ending at
+    // the returned place; settleBackwards(size) then takes the length it came to. The text lands
+    // where assign() would have copied it, so it is written once instead of built elsewhere and
+    // copied in.
+    char16_t* prepareBackwards(std::size_t maxSize, std::size_t room) {
+        allocate(maxSize / 4 + room + kMinGap + maxSize, maxSize);
+        m_backEnd = m_region;
+        m_gapStart = 0;
+        return m_buf.get() + m_region;
+    }
+
+    void settleBackwards(std::size_t size) {
+        m_backStart = m_region - size;
         m_shift = m_backStart;
     }
 
@@ -573,6 +592,14 @@ std::optional<std::size_t> functionNameAt(std::u16string_view text, std::size_t 
     return std::nullopt;
 }
 
+// A function the one pass below takes: where its name starts and its argument ends, and which
+// name it is. Kept small because a long text holds many of them.
+struct SweptCut {
+    std::uint32_t from;
+    std::uint32_t to;
+    std::uint8_t name;
+};
+
 // Notices of the one-pass functions below: a step that shows one is left to the cycles, which show
 // it in its turn.
 struct NoticeFlag final : NoticeSink {
@@ -602,15 +629,24 @@ constexpr std::size_t kMinSweep = 128;
 // compute without a notice or a failure, or the text is left to the cycles as it stands.
 // Logarithms, factorials, powers, products and sums stay for the cycles.
 //
-// On success `out` holds the text with every function replaced by its value and the sign pair
-// that a negative value makes folded at once, as the next cycle would fold it.
-bool sweepFunctions(std::u16string_view text, std::u16string& out) {
+// On success `out` is the working text: the text with every function replaced by its value and
+// the sign pair that a negative value makes folded at once, as the next cycle would fold it.
+//
+// Memory matters as much as steps here: every megabyte of fresh memory is hundreds of pages the
+// system has to fault in, which on some machines took as long as the functions themselves. So
+// the cuts are kept small, and the new text is written straight into the working text's buffer
+// rather than built in a string of its own and copied.
+bool sweepFunctions(std::u16string_view text, std::size_t letters, GapText& out) {
     const std::size_t n = text.size();
-    std::vector<Cut> cuts;
+    if (n > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    std::vector<SweptCut> cuts;
+    cuts.reserve(letters / 2); // every name has two letters or more; pages not written cost nothing
     std::size_t logReach = 0; // a name before this place lies in a log's base
     // The first comma at or after the last place searched from: each log's first comma, with the
     // text searched once over however many logs share a comma or have none.
     std::size_t comma = 0;
+    std::size_t nameLetters = 0;
     for (std::size_t p = findLetter(text, 0); p != npos;) {
         if (text.substr(p).starts_with(kNames[kLog])) {
             if (comma != npos && comma < p + kNames[kLog].size())
@@ -627,36 +663,53 @@ bool sweepFunctions(std::u16string_view text, std::u16string& out) {
         const Cut cut = cutFunction(text, p, kNames[*k].size(), kNameCodes[*k]);
         if (cut.to < n && !(isSign(text[cut.to]) && text[cut.to - 1] != u'E'))
             return false;
-        cuts.push_back(cut);
+        cuts.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(cut.to),
+                        static_cast<std::uint8_t>(*k)});
+        nameLetters += kNames[*k].size();
         p = findLetter(text, cut.to);
     }
     if (cuts.empty())
         return false;
-    out.clear();
-    out.reserve(n + 18 * cuts.size()); // a value has at most 22 characters, a cut at least 4
+    // The values take the place of their cuts from the last to the first, written backwards into
+    // the working text's buffer. The values do not depend on the order, and the pass is all or
+    // nothing, so which failure stops it first does not matter.
+    constexpr std::size_t kLongestValue = 22; // "-1.23456789012345E-300"
+    char16_t* const end =
+        out.prepareBackwards(n + kLongestValue * cuts.size(), roomForNames(letters - nameLetters));
+    char16_t* at = end;
+    const auto put = [&](std::u16string_view piece) {
+        at -= piece.size();
+        std::char_traits<char16_t>::copy(at, piece.data(), piece.size());
+    };
     GeneralText value;
     NoticeFlag flag;
-    std::size_t copied = 0;
-    for (const Cut& cut : cuts) {
-        out.append(text.substr(copied, cut.from - copied));
+    std::size_t tail = n; // the text from here on is written
+    bool foldBefore = false; // the sign before the value written last turns
+    for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut) {
+        put(text.substr(cut->to, tail - cut->to));
+        if (foldBefore)
+            at[tail - cut->to - 1] = at[tail - cut->to - 1] == u'+' ? u'-' : u'+';
+        const std::size_t argFrom = cut->from + kNames[cut->name].size();
         try {
-            ApplyOperation(text.substr(cut.argFrom, cut.argTo - cut.argFrom), cut.code, flag, value);
+            ApplyOperation(text.substr(argFrom, cut->to - argFrom), kNameCodes[cut->name], flag, value);
         } catch (const EvalError&) {
             return false;
         }
-        if (flag.raised)
+        if (flag.raised || value.size > kLongestValue)
             return false;
         std::u16string_view v = value.view();
-        if (cut.from > 0 && !v.empty() && v[0] == u'-') {
-            // "+-" folds to "-" and "--" to "+"; a digit or a point stands before the sign and a
-            // digit after the value's "-", so the run of signs is these two.
-            out.back() = out.back() == u'+' ? u'-' : u'+';
+        // "+-" folds to "-" and "--" to "+"; a digit or a point stands before the sign and a
+        // digit after the value's "-", so the run of signs is these two.
+        foldBefore = cut->from > 0 && !v.empty() && v[0] == u'-';
+        if (foldBefore)
             v.remove_prefix(1);
-        }
-        out.append(v);
-        copied = cut.to;
+        put(v);
+        tail = cut->from;
     }
-    out.append(text.substr(copied));
+    put(text.substr(0, tail));
+    if (foldBefore)
+        at[tail - 1] = at[tail - 1] == u'+' ? u'-' : u'+';
+    out.settleBackwards(static_cast<std::size_t>(end - at));
     return true;
 }
 
@@ -669,6 +722,7 @@ class WorkingText {
 public:
     // `letters`: the lower-case letters of the text.
     WorkingText(std::u16string_view text, std::size_t letters) : m_text(text, roomForNames(letters)) { restart(); }
+    explicit WorkingText(GapText&& text) : m_text(std::move(text)) { restart(); }
 
     std::u16string_view all() { return m_text.prefix(m_text.size()); }
 
@@ -1112,9 +1166,9 @@ bool isBareNumber(std::u16string_view text) {
 WorkingText startWork(std::u16string_view text) {
     const std::size_t letters = countLetters(text);
     if (letters != 0 && text.size() >= kMinSweep) {
-        std::u16string swept;
-        if (sweepFunctions(text, swept))
-            return WorkingText(swept, countLetters(swept));
+        GapText swept;
+        if (sweepFunctions(text, letters, swept))
+            return WorkingText(std::move(swept));
     }
     return WorkingText(text, letters);
 }
