@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 struct NullSink final : eval::NoticeSink {
@@ -172,13 +174,20 @@ std::u16string familyText(const Family& f, long terms) {
     return std::u16string(text.begin(), text.end());
 }
 
-double cpuSeconds(const std::u16string& text) {
+// The CPU time of one calculation; `faults` gets the memory pages it faulted in, which on a
+// virtual machine can cost as much as the calculation itself.
+double cpuSeconds(const std::u16string& text, long* faults = nullptr) {
     NullSink sink;
     timespec a{}, b{};
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
     const eval::Calculation c = eval::RunCalculation(text, 2, sink);
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+    getrusage(RUSAGE_SELF, &after);
     benchmark::DoNotOptimize(c);
+    if (faults != nullptr)
+        *faults = after.ru_minflt - before.ru_minflt;
     return static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9;
 }
 
@@ -189,21 +198,25 @@ double median(std::vector<double> v) {
 
 // The family's text timed by the benchmark; then, in the same run and interleaved, the family
 // at half the terms ("doubling": how much longer twice the terms take) and a plain sum of
-// decimals with as many terms ("vs_sum").
+// decimals with as many terms ("vs_sum"); "faults": the pages one calculation of the family's
+// text faulted in.
 void BM_Family(benchmark::State& state, const Family& family) {
     const long terms = state.range(0);
     const std::u16string text = familyText(family, terms);
     calculate(state, text);
     const std::u16string half = familyText(family, terms / 2);
     const std::u16string sum = familyText(kSumFamily, terms);
-    std::vector<double> full, halves, sums;
+    std::vector<double> full, halves, sums, faults;
     for (int r = 0; r < 5; ++r) {
-        full.push_back(cpuSeconds(text));
+        long pages = 0;
+        full.push_back(cpuSeconds(text, &pages));
+        faults.push_back(static_cast<double>(pages));
         halves.push_back(cpuSeconds(half));
         sums.push_back(cpuSeconds(sum));
     }
     state.counters["doubling"] = median(full) / median(halves);
     state.counters["vs_sum"] = median(full) / median(sums);
+    state.counters["faults"] = median(faults);
 }
 
 const bool kFamiliesRegistered = [] {
