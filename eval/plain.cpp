@@ -577,6 +577,29 @@ std::size_t findLetter(std::u16string_view text, std::size_t from) {
     return npos;
 }
 
+// Whether three signs ("+" or "-") stand in a row anywhere. A run of signs that one fold leaves
+// unsettled has at least three: a fold turns each "--" into "+" and drops every "+" before a "-",
+// so a run keeps a "--" only where two groups of "-" stand apart ("-+-" folds to "--").
+bool hasThreeSigns(std::u16string_view text) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i plus = _mm_set1_epi16(u'+');
+    const __m128i minus = _mm_set1_epi16(u'-');
+    const auto signs = [&](std::size_t at) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        return _mm_or_si128(_mm_cmpeq_epi16(c, plus), _mm_cmpeq_epi16(c, minus));
+    };
+    // The runs that start at the eight places from i.
+    for (; i + 10 <= text.size(); i += 8)
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(signs(i), signs(i + 1)), signs(i + 2))) != 0)
+            return true;
+#endif
+    for (; i + 2 < text.size(); ++i)
+        if (isSign(text[i]) && isSign(text[i + 1]) && isSign(text[i + 2]))
+            return true;
+    return false;
+}
+
 // Which of "ln", the short and the inverse names starts at p: its index in kNames, or nothing.
 std::optional<std::size_t> functionNameAt(std::u16string_view text, std::size_t p) {
     const std::u16string_view rest = text.substr(p);
@@ -623,6 +646,11 @@ constexpr std::size_t kMinSweep = 128;
 // The factorials and logarithms that the rules take before any function then take the same
 // cuts as well, and their notices and failures come before any function's in both orders.
 //
+// Every cycle also folds the text's sign runs once, so the cycles that the pass saves would have
+// folded them that many more times. That changes nothing as long as one fold settles every run,
+// which it does unless three signs stand in a row somewhere: "1-+-2" is "1--2" after one fold
+// and "1+2" after two, and a sum taken in between fails.
+//
 // What can differ is the order among the functions themselves (a short name is passed over
 // while its first occurrence stands inside an inverse one), which shows only in which failure
 // comes first. So the pass is all or nothing: every function of the text must be sealed and
@@ -638,7 +666,7 @@ constexpr std::size_t kMinSweep = 128;
 // rather than built in a string of its own and copied.
 bool sweepFunctions(std::u16string_view text, std::size_t letters, GapText& out) {
     const std::size_t n = text.size();
-    if (n > std::numeric_limits<std::uint32_t>::max())
+    if (n > std::numeric_limits<std::uint32_t>::max() || hasThreeSigns(text))
         return false;
     std::vector<SweptCut> cuts;
     cuts.reserve(letters / 2); // every name has two letters or more; pages not written cost nothing

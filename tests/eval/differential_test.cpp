@@ -445,7 +445,10 @@ TEST(Differential, FunctionsThatOnePassMustLeaveToTheCycles) {
         // Names in a log's base, or after a log without a comma.
         u"log2+sin1+1,3", u"sin1+log2+cos1", u"log2-arctan1-1,8", u"log2,8+log2-sin1+3,3",
         // Sign pairs before a name, and names whose neighbours are no sign.
-        u"2+-sin1", u"2--cos1", u"5!+sin1", u"sin+cos1", u"2*sin1", u"sin1*2", u"tan1!", u"sin1E"};
+        u"2+-sin1", u"2--cos1", u"5!+sin1", u"sin+cos1", u"2*sin1", u"sin1*2", u"tan1!", u"sin1E",
+        // Sign runs that one fold leaves a "--" in: each function the cycles take folds them once
+        // more before the sums come, and a failure shows how far they got.
+        u"1-+-2+sin1+cos1", u"sin1+cos1-3-+-+-2", u"-+-1+cot3+sec1", u"sin1+2+-+-+-+-+-1", u"1-+-x+sin1"};
     for (const char16_t* c : cases) {
         for (const std::u16string& text : {numbers + u"+" + c, std::u16string(c) + u"+" + numbers}) {
             const ExactComparison comparison = compareExact(text);
