@@ -384,13 +384,14 @@ TEST(Differential, TextsLongEnoughToLeapMatchTheStepByStepProcedure) {
 // Long texts of functions joined by "+" and "-" (which a long text computes in one pass before
 // the cycles), with now and then something that makes that pass wrong if it goes ahead: a
 // function that fails or is no function, one without a sign on either side, one in a log's
-// base, an "E" next to a sign, a factorial, a short name that waits behind an inverse one.
+// base, an "E" next to a sign, a factorial, a short name that waits behind an inverse one, a run
+// of signs that takes more than one fold.
 std::u16string sweptText(std::mt19937& rng) {
     static const char16_t* const kTerms[] = {
         u"sin1.5",  u"cos2",     u"tan0.5",    u"cot3",      u"sec1",     u"csc2",     u"arcsin0.5",
         u"arccos-0.1", u"arctan3", u"arccot2", u"arcsec1.5", u"arccsc2",  u"ln2.5",    u"sin-2",
         u"cos1E-5", u"tan+1",    u"sin.5",     u"cos2.",     u"arctan1E+3", u"sin-0.5", u"3.5",
-        u"2",       u"log3,9",   u"1.5^2",     u"2*3",       u"6/3",      u"4!"};
+        u"2",       u"log3,9",   u"1.5^2",     u"2*3",       u"6/3",      u"4!+0"};
     static const char16_t* const kHazards[] = {
         u"arcsin2",   u"ln0",      u"ln-1",       u"cot0",        u"csc0",     u"arccos-2",  u"arcsec0",
         u"arccsc1E-20", u"1/0",    u"21!",        u"-3!",         u"x",        u"sinsin1",   u"cos1E",
@@ -398,19 +399,21 @@ std::u16string sweptText(std::mt19937& rng) {
         u"log2",      u"log2,sin1", u",sin1",     u"sin1,",       u"sin",      u"cosx1",     u"tanc1",
         u"sin1E+cos2", u"cos1E-sin1", u"arccot1+cot0*2+arcsin2*2", u"cot0*2+arcsin2*2", u"sin1^2",
         u"2^sin1",    u"3!!",      u"+-sin1",     u"--cos1",      u"csec1",    u"arcsin",    u"1E",
-        u"cos1E+log2,8", u"sin2E-log3,9", u"arccot1+cot0+arcsin2"};
+        u"cos1E+log2,8", u"sin2E-log3,9", u"arccot1+cot0+arcsin2", u"2-+-1", u"1+-+-2", u"-+-3", u"4+-+1"};
     static const char16_t* const kJoiners[] = {u"+", u"-", u"+", u"-", u"+", u"-", u"+-", u"--", u"*", u"/"};
     std::u16string text;
     const auto start = rng() % 8;
-    text += start == 0 ? u"-" : start == 1 ? u"+" : start == 2 ? u"--" : u"";
+    text += start == 0 ? u"-" : start == 1 ? u"+" : start == 2 ? u"--" : start == 3 ? u"1-+-2+" : u"";
     const std::size_t length = 128 + rng() % 400;
     const auto hazards = rng() % 3; // none in a third of the texts: those compute in one pass
     std::vector<std::size_t> at;
     for (std::size_t h = 0; h < hazards; ++h)
         at.push_back(rng() % (length / 8 + 1));
     for (std::size_t t = 0; text.size() < length; ++t) {
+        // Only "+" and "-" between the terms of a text without hazards, so that it computes in
+        // one pass.
         if (t > 0)
-            text += kJoiners[rng() % (rng() % 4 == 0 ? std::size(kJoiners) : 6)];
+            text += kJoiners[rng() % (hazards > 0 && rng() % 4 == 0 ? std::size(kJoiners) : 6)];
         const bool hazard = std::find(at.begin(), at.end(), t) != at.end();
         text += hazard ? kHazards[rng() % std::size(kHazards)] : kTerms[rng() % std::size(kTerms)];
     }
