@@ -519,25 +519,28 @@ std::uint32_t surveyText(std::u16string_view text, std::vector<std::size_t>& pai
     return present;
 }
 
+#ifdef __SSE2__
+// All ones in the lanes of the eight characters from `at` that are lower-case letters.
+__m128i letterLanes(const char16_t* at) {
+    // c - 'a' wraps below "a", so it is at most 25 exactly for the letters.
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i fromA = _mm_sub_epi16(c, _mm_set1_epi16(u'a'));
+    return _mm_cmpeq_epi16(_mm_subs_epu16(fromA, _mm_set1_epi16(u'z' - u'a')), _mm_setzero_si128());
+}
+#endif
+
 // The lower-case letters of a text, eight places at a time where the processor offers it.
 std::size_t countLetters(std::u16string_view text) {
     std::size_t count = 0;
     std::size_t i = 0;
 #ifdef __SSE2__
-    const __m128i a = _mm_set1_epi16(u'a');
-    const __m128i beyondA = _mm_set1_epi16(u'z' - u'a');
     while (i + 8 <= text.size()) {
         // Each lane counts the letters at its place, up to 2^15 blocks before the lanes are
         // added up.
         __m128i lanes = _mm_setzero_si128();
         const std::size_t end = std::min(text.size(), i + 8 * (std::size_t{1} << 15));
-        for (; i + 8 <= end; i += 8) {
-            // c - 'a' wraps below "a", so it is at most 25 exactly for the letters.
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-            const __m128i letter =
-                _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, a), beyondA), _mm_setzero_si128());
-            lanes = _mm_sub_epi16(lanes, letter); // a letter's lane holds -1
-        }
+        for (; i + 8 <= end; i += 8)
+            lanes = _mm_sub_epi16(lanes, letterLanes(text.data() + i)); // a letter's lane holds -1
         alignas(16) std::uint16_t counts[8];
         _mm_store_si128(reinterpret_cast<__m128i*>(counts), lanes);
         for (const std::uint16_t lane : counts)
@@ -562,12 +565,9 @@ std::size_t roomForNames(std::size_t letters) { return 8 * letters; }
 std::size_t findLetter(std::u16string_view text, std::size_t from) {
     std::size_t i = from;
 #ifdef __SSE2__
-    const __m128i a = _mm_set1_epi16(u'a');
-    const __m128i beyondA = _mm_set1_epi16(u'z' - u'a');
     for (; i + 8 <= text.size(); i += 8) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const __m128i letter = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, a), beyondA), _mm_setzero_si128());
-        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(letter)); mask != 0)
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(letterLanes(text.data() + i)));
+        if (mask != 0)
             return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
     }
 #endif

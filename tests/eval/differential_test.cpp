@@ -315,16 +315,24 @@ std::u16string longNameText(std::mt19937& rng) {
     return text;
 }
 
-TEST(Differential, LongNameTextsMatchTheStepByStepProcedure) {
-    const long count = textCount(300, 20);
-    std::mt19937 rng(30241);
-    long valued = 0;
+// Compares `count` texts from generate(rng) with the step-by-step procedure, up to the first that
+// differs, and counts in `valued` those that gave a value.
+template <typename Generate>
+void compareGenerated(long count, unsigned seed, Generate generate, long& valued) {
+    std::mt19937 rng(seed);
+    valued = 0;
     for (long i = 0; i < count; ++i) {
-        const std::u16string text = longNameText(rng);
+        const std::u16string text = generate(rng);
         const ExactComparison c = compareExact(text);
-        ASSERT_TRUE(c.same);
+        ASSERT_TRUE(c.same) << "text " << i;
         valued += c.fast.value.empty() ? 0 : 1;
     }
+}
+
+TEST(Differential, LongNameTextsMatchTheStepByStepProcedure) {
+    const long count = textCount(300, 20);
+    long valued = 0;
+    ASSERT_NO_FATAL_FAILURE(compareGenerated(count, 30241, longNameText, valued));
     EXPECT_GT(valued * 3, count) << valued << " of " << count << " texts gave a value";
 }
 
@@ -422,14 +430,8 @@ std::u16string sweptText(std::mt19937& rng) {
 
 TEST(Differential, LongFunctionTextsMatchTheStepByStepProcedure) {
     const long count = textCount(3000, 10);
-    std::mt19937 rng(181226);
     long valued = 0;
-    for (long i = 0; i < count; ++i) {
-        const std::u16string text = sweptText(rng);
-        const ExactComparison c = compareExact(text);
-        ASSERT_TRUE(c.same) << "text " << i;
-        valued += c.fast.value.empty() ? 0 : 1;
-    }
+    ASSERT_NO_FATAL_FAILURE(compareGenerated(count, 181226, sweptText, valued));
     EXPECT_GT(valued * 3, count) << valued << " of " << count << " texts gave a value";
 }
 
