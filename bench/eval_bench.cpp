@@ -79,6 +79,26 @@ void BM_LibrarySine(benchmark::State& state) {
 }
 BENCHMARK(BM_LibrarySine);
 
+// The inverse functions and logarithms on the arguments of their families below.
+void BM_OperationArcCosecant(benchmark::State& state) {
+    static const auto args = fragments([](int i) { return ascii16("1." + std::to_string(i + 10)); });
+    operation(state, args, eval::OperationCode::opArcCsc);
+}
+BENCHMARK(BM_OperationArcCosecant);
+
+void BM_OperationArcTangent(benchmark::State& state) {
+    static const auto args = fragments([](int i) { return ascii16(std::to_string(i) + ".5"); });
+    operation(state, args, eval::OperationCode::opArcTan);
+}
+BENCHMARK(BM_OperationArcTangent);
+
+void BM_OperationLog(benchmark::State& state) {
+    static const auto args =
+        fragments([](int i) { return ascii16(std::to_string(i % 7 + 2) + "," + std::to_string(i + 1) + ".5"); });
+    operation(state, args, eval::OperationCode::opLog);
+}
+BENCHMARK(BM_OperationLog);
+
 void BM_OperationSumOf15Digits(benchmark::State& state) {
     static const auto sums = fragments([](int i) {
         return eval::FormatGeneral(i * 1234.567 + 0.123) + u"+" + eval::FormatGeneral(std::sin(i + 0.5));

@@ -1,5 +1,6 @@
 // The only place where the engine does arithmetic: one operation on one fragment of text.
 #include "eval/evaluator.h"
+#include "eval/quickmath.h"
 #include "eval/scan.h"
 #include "eval/trig.h"
 
@@ -55,12 +56,22 @@ long double reciprocal(long double x) {
     return 1.0L / x;
 }
 
-long double naturalLog(long double x) {
+// logl(x), failing outside its domain.
+long double libraryLog(long double x) {
     if (x == 0)
         ThrowDivisionByZero();
     if (x < 0)
         ThrowInvalidOperation();
     return logl(x);
+}
+
+// ln x as far as the double it is stored as: the quick value where it rounds to the same double
+// as logl's. Only for a value that is stored next; the extended value itself may differ.
+long double naturalLog(long double x) {
+    long double close = 0;
+    if (x > 0 && CloseNaturalLog(x, close) && ClearOfDoubleTie(close))
+        return close;
+    return libraryLog(x);
 }
 
 long double squareRoot(long double x) {
@@ -77,8 +88,23 @@ long double circular(long double x, Circular f, bool oneOver) {
     return oneOver ? reciprocal(y) : y;
 }
 
-long double arcSin(long double x) { return atan2l(x, squareRoot(1.0L - x * x)); }
-long double arcCos(long double x) { return atan2l(squareRoot((1.0L + x) * (1.0L - x)), x); }
+// atanl(x) and atan2l(y, x), or the quick angle where it gives the same double.
+long double arcTangent(long double x) {
+    long double angle = 0;
+    if (CloseArcTangent(x, 1.0L, angle) && ClearOfDoubleTie(angle))
+        return angle;
+    return atanl(x);
+}
+
+long double arcTangent(long double y, long double x) {
+    long double angle = 0;
+    if (CloseArcTangent(y, x, angle) && ClearOfDoubleTie(angle))
+        return angle;
+    return atan2l(y, x);
+}
+
+long double arcSin(long double x) { return arcTangent(x, squareRoot(1.0L - x * x)); }
+long double arcCos(long double x) { return arcTangent(squareRoot((1.0L + x) * (1.0L - x)), x); }
 
 // Square-and-multiply over the bits of the exponent; the base is squared only while bits remain.
 long double wholePower(long double base, std::uint32_t n) {
@@ -131,14 +157,85 @@ std::int64_t Factorial(std::int64_t n, NoticeSink& notices) {
 }
 
 double LogBase(double value, double base) {
-    const long double numerator = naturalLog(value);
-    const long double denominator = naturalLog(base);
+    // Both logarithms quick, each within a few units of the 64th bit like the library's, keep
+    // their quotient within a few tens of units of the library's quotient; where no double tie
+    // lies that near, both quotients store the same double.
+    long double closeNumerator = 0;
+    long double closeDenominator = 0;
+    if (value > 0 && base > 0 && CloseNaturalLog(value, closeNumerator) &&
+        CloseNaturalLog(base, closeDenominator) && closeDenominator != 0) {
+        const long double quotient = closeNumerator / closeDenominator;
+        if (ClearOfDoubleTie(quotient))
+            return store(quotient);
+    }
+    // The library's extended logarithms themselves: their quotient is what is stored.
+    const long double numerator = libraryLog(value);
+    const long double denominator = libraryLog(base);
     if (denominator == 0) {
         if (numerator == 0)
             ThrowInvalidOperation(); // 0 / 0
         ThrowDivisionByZero();
     }
     return store(numerator / denominator);
+}
+
+void FunctionValues(const OperationCode* codes, const long double* arguments, double* values,
+                    std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = FunctionValue(codes[i], arguments[i]);
+}
+
+double FunctionValue(OperationCode code, long double x) {
+    using enum OperationCode;
+    long double r = 0;
+    switch (code) {
+    case opLn:
+        r = naturalLog(x);
+        break;
+    case opSin:
+        r = circular(x, Circular::sine, false);
+        break;
+    case opCos:
+        r = circular(x, Circular::cosine, false);
+        break;
+    case opTan:
+        r = circular(x, Circular::tangent, false);
+        break;
+    case opCot:
+        r = circular(x, Circular::tangent, true);
+        break;
+    case opSec:
+        r = circular(x, Circular::cosine, true);
+        break;
+    case opCsc:
+        r = circular(x, Circular::sine, true);
+        break;
+    case opArcSin:
+        r = arcSin(x);
+        break;
+    case opArcCos:
+        r = arcCos(x);
+        break;
+    case opArcTan:
+        r = arcTangent(x);
+        break;
+    case opArcCot:
+        r = std::fabs(x) <= kReciprocalZero ? kHalfPi : arcTangent(1.0L / x);
+        break;
+    case opArcSec:
+        if (std::fabs(x) <= kReciprocalZero)
+            return HUGE_VAL;
+        r = arcCos(1.0L / x);
+        break;
+    case opArcCsc:
+        if (std::fabs(x) <= kReciprocalZero)
+            return HUGE_VAL;
+        r = arcSin(1.0L / x);
+        break;
+    default:
+        return 0;
+    }
+    return store(r);
 }
 
 std::u16string ApplyOperation(std::u16string_view fragment, unsigned code, NoticeSink& notices) {
@@ -217,58 +314,20 @@ void ApplyOperation(std::u16string_view fragment, OperationCode code, NoticeSink
         return;
     }
     case opLn:
-        r = naturalLog(ReadNumber(fragment));
-        break;
     case opSin:
-        r = circular(ReadNumber(fragment), Circular::sine, false);
-        break;
     case opCos:
-        r = circular(ReadNumber(fragment), Circular::cosine, false);
-        break;
     case opTan:
-        r = circular(ReadNumber(fragment), Circular::tangent, false);
-        break;
     case opCot:
-        r = circular(ReadNumber(fragment), Circular::tangent, true);
-        break;
     case opSec:
-        r = circular(ReadNumber(fragment), Circular::cosine, true);
-        break;
     case opCsc:
-        r = circular(ReadNumber(fragment), Circular::sine, true);
-        break;
     case opArcSin:
-        r = arcSin(ReadNumber(fragment));
-        break;
     case opArcCos:
-        r = arcCos(ReadNumber(fragment));
-        break;
     case opArcTan:
-        r = atanl(ReadNumber(fragment));
-        break;
-    case opArcCot: {
-        const long double x = ReadNumber(fragment);
-        r = std::fabs(x) <= kReciprocalZero ? kHalfPi : atanl(1.0L / x);
-        break;
-    }
-    case opArcSec: {
-        const long double x = ReadNumber(fragment);
-        if (std::fabs(x) <= kReciprocalZero) {
-            FormatGeneral(HUGE_VAL, out);
-            return;
-        }
-        r = arcCos(1.0L / x);
-        break;
-    }
-    case opArcCsc: {
-        const long double x = ReadNumber(fragment);
-        if (std::fabs(x) <= kReciprocalZero) {
-            FormatGeneral(HUGE_VAL, out);
-            return;
-        }
-        r = arcSin(1.0L / x);
-        break;
-    }
+    case opArcCot:
+    case opArcSec:
+    case opArcCsc:
+        FormatGeneral(FunctionValue(code, ReadNumber(fragment)), out);
+        return;
     }
     FormatGeneral(store(r), out);
 }

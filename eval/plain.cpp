@@ -623,13 +623,6 @@ struct SweptCut {
     std::uint8_t name;
 };
 
-// Notices of the one-pass functions below: a step that shows one is left to the cycles, which show
-// it in its turn.
-struct NoticeFlag final : NoticeSink {
-    bool raised = false;
-    void notice(std::u16string_view, std::u16string_view) override { raised = true; }
-};
-
 // Below this length a text is left to the cycles alone: one pass pays where many names stand.
 constexpr std::size_t kMinSweep = 128;
 
@@ -709,30 +702,46 @@ bool sweepFunctions(std::u16string_view text, std::size_t letters, GapText& out)
         at -= piece.size();
         std::char_traits<char16_t>::copy(at, piece.data(), piece.size());
     };
+    // The values are computed a batch at a time: first every argument is read, then every value
+    // is computed, then each is written. A value is a long chain of dependent extended
+    // operations, and with the reading and writing of numbers between every two chains the
+    // processor could overlap little of one chain with the next.
+    constexpr std::size_t kBatch = 32;
+    std::array<OperationCode, kBatch> codes{};
+    std::array<long double, kBatch> arguments{};
+    std::array<double, kBatch> values{};
     GeneralText value;
-    NoticeFlag flag;
     std::size_t tail = n; // the text from here on is written
     bool foldBefore = false; // the sign before the value written last turns
-    for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut) {
-        put(text.substr(cut->to, tail - cut->to));
-        if (foldBefore)
-            at[tail - cut->to - 1] = at[tail - cut->to - 1] == u'+' ? u'-' : u'+';
-        const std::size_t argFrom = cut->from + kNames[cut->name].size();
+    for (auto cut = cuts.rbegin(); cut != cuts.rend();) {
+        const auto count = static_cast<std::size_t>(std::min<std::ptrdiff_t>(kBatch, cuts.rend() - cut));
         try {
-            ApplyOperation(text.substr(argFrom, cut->to - argFrom), kNameCodes[cut->name], flag, value);
+            for (std::size_t j = 0; j < count; ++j) {
+                const SweptCut& c = cut[static_cast<std::ptrdiff_t>(j)];
+                const std::size_t argFrom = c.from + kNames[c.name].size();
+                arguments[j] = ReadNumber(text.substr(argFrom, c.to - argFrom));
+                codes[j] = kNameCodes[c.name];
+            }
+            FunctionValues(codes.data(), arguments.data(), values.data(), count);
         } catch (const EvalError&) {
             return false;
         }
-        if (flag.raised || value.size > kLongestValue)
-            return false;
-        std::u16string_view v = value.view();
-        // "+-" folds to "-" and "--" to "+"; a digit or a point stands before the sign and a
-        // digit after the value's "-", so the run of signs is these two.
-        foldBefore = cut->from > 0 && !v.empty() && v[0] == u'-';
-        if (foldBefore)
-            v.remove_prefix(1);
-        put(v);
-        tail = cut->from;
+        for (std::size_t j = 0; j < count; ++j, ++cut) {
+            put(text.substr(cut->to, tail - cut->to));
+            if (foldBefore)
+                at[tail - cut->to - 1] = at[tail - cut->to - 1] == u'+' ? u'-' : u'+';
+            FormatGeneral(values[j], value);
+            if (value.size > kLongestValue)
+                return false;
+            std::u16string_view v = value.view();
+            // "+-" folds to "-" and "--" to "+"; a digit or a point stands before the sign and a
+            // digit after the value's "-", so the run of signs is these two.
+            foldBefore = cut->from > 0 && !v.empty() && v[0] == u'-';
+            if (foldBefore)
+                v.remove_prefix(1);
+            put(v);
+            tail = cut->from;
+        }
     }
     put(text.substr(0, tail));
     if (foldBefore)

@@ -1,4 +1,5 @@
 #include "eval/trig.h"
+#include "eval/quickmath.h"
 
 #include <cmath>
 #include <cstdint>
@@ -116,16 +117,9 @@ std::optional<long double> QuickCircular(long double x, Circular f, bool recipro
         v = 1.0L / v;
 
     // This value and the library's each lie within a few units of the 64th bit of the exact one
-    // (the reduction above, the series, one division). Rounding to a double drops the low
-    // eleven of the 64 bits and goes up from 1024 of them; so where those bits are more than 32
-    // units from 1024, every value within 32 units of this one, the library's among them,
-    // rounds to the same double. (Across a power of two the units below are halves, and the
-    // double there is the power itself on both sides.) Otherwise, a few calls in a hundred, the
-    // caller asks the library.
-    std::uint64_t significand = 0;
-    std::memcpy(&significand, &v, sizeof significand);
-    const std::uint64_t below = significand & 0x7ffu;
-    if (below + 32 >= 1024 && below <= 1024 + 32)
+    // (the reduction above, the series, one division), so where no double tie lies near, both
+    // round to the same double. Otherwise, a few calls in a hundred, the caller asks the library.
+    if (!ClearOfDoubleTie(v))
         return std::nullopt;
     return v;
 }
