@@ -65,16 +65,24 @@ void ApplyOperation(std::u16string_view fragment, OperationCode code, NoticeSink
 // Codes outside 1..20 compute nothing and give "0".
 std::u16string ApplyOperation(std::u16string_view fragment, unsigned code, NoticeSink& notices);
 std::int64_t Factorial(std::int64_t n, NoticeSink& notices);
+double LogBase(double value, double base);
 // ln or one of the twelve named functions (opLn ... opArcCsc) of a value read from its argument,
 // as the double its step writes back: the value of ApplyOperation for those codes before it is
 // turned into text. Failures throw as they do there; the functions show no notices. Any other
 // code gives 0.
 double FunctionValue(OperationCode code, long double x);
-// FunctionValue of each code and argument in turn, into values[0 .. count). The values do not
-// depend on each other, so a batch lets the processor work on several at once.
-void FunctionValues(const OperationCode* codes, const long double* arguments, double* values,
-                    std::size_t count);
-double LogBase(double value, double base);
+// The value and the base of a log's fragment ("base,value"), each read and stored as a double as
+// its step reads them; throws as that step does.
+struct LogOperands {
+    double value;
+    double base;
+};
+LogOperands ReadLogOperands(std::u16string_view fragment);
+// The values of a batch of functions into values[0 .. count): for opLog LogBase of logs[i], for
+// the others FunctionValue of arguments[i] (the other array's entry is not read). The values do
+// not depend on each other, so a batch lets the processor work on several at once.
+void FunctionValues(const OperationCode* codes, const long double* arguments, const LogOperands* logs,
+                    double* values, std::size_t count);
 
 // The value of a bracket-free text.
 double EvaluatePlain(std::u16string_view text, NoticeSink& notices);

@@ -179,10 +179,20 @@ double LogBase(double value, double base) {
     return store(numerator / denominator);
 }
 
-void FunctionValues(const OperationCode* codes, const long double* arguments, double* values,
-                    std::size_t count) {
+LogOperands ReadLogOperands(std::u16string_view fragment) {
+    const Split s = splitAt(fragment, fragment.find(u','));
+    const double value = store(ReadNumber(s.right));
+    return {value, store(ReadNumber(s.left))};
+}
+
+void FunctionValues(const OperationCode* codes, const long double* arguments, const LogOperands* logs,
+                    double* values, std::size_t count) {
+    // The arguments go on to FunctionValue as they lie in memory, never through the x87 unit:
+    // an extended value stored by it and read back at once waits for the store to finish, which
+    // cost more than a whole quick sine and kept the batch's computations from overlapping.
     for (std::size_t i = 0; i < count; ++i)
-        values[i] = FunctionValue(codes[i], arguments[i]);
+        values[i] = codes[i] == OperationCode::opLog ? LogBase(logs[i].value, logs[i].base)
+                                                     : FunctionValue(codes[i], arguments[i]);
 }
 
 double FunctionValue(OperationCode code, long double x) {
@@ -307,10 +317,8 @@ void ApplyOperation(std::u16string_view fragment, OperationCode code, NoticeSink
         r = static_cast<long double>(Factorial(ReadInteger(fragment), notices));
         break;
     case opLog: {
-        const Split s = splitAt(fragment, fragment.find(u','));
-        const double value = store(ReadNumber(s.right));
-        const double base = store(ReadNumber(s.left));
-        FormatGeneral(LogBase(value, base), out);
+        const LogOperands o = ReadLogOperands(fragment);
+        FormatGeneral(LogBase(o.value, o.base), out);
         return;
     }
     case opLn:

@@ -626,7 +626,8 @@ struct SweptCut {
 // Below this length a text is left to the cycles alone: one pass pays where many names stand.
 constexpr std::size_t kMinSweep = 128;
 
-// The functions of a long text in one pass, where that provably ends as the cycles would.
+// The functions (logarithms among them) of a long text in one pass, where that provably ends as
+// the cycles would.
 //
 // The cycles take the functions kind by kind, each kind from the left, so a text of many kinds
 // goes through its whole length once for every kind. But a function whose cut is sealed off
@@ -635,9 +636,13 @@ constexpr std::size_t kMinSweep = 128;
 // it stands at the start), so no cut on its left reaches into it and no sign there can turn
 // into an exponent sign; its argument ends at a "+" or "-" after anything but an "E" (or at the
 // end), so no cut on its right reaches into it either, whatever comes to stand after that
-// sign; and no "log" before it takes it into its base, which runs up to the log's first comma.
-// The factorials and logarithms that the rules take before any function then take the same
-// cuts as well, and their notices and failures come before any function's in both orders.
+// sign. A log is such a function too: its cut runs over its base, up to the first comma after
+// its name, and over the commas and number characters after that comma. Whatever stands in its
+// base it reads as the cycles would, which take the logs before any other name: a name or a "!"
+// there makes the base no number, and the pass fails. The factorials, which the rules take
+// before anything else, then take the same cuts as well (a factorial's digits stop at the sign
+// before a sealed cut, and a sealed cut ends at a sign, never at a "!"), and their notices come
+// before any function's in both orders.
 //
 // Every cycle also folds the text's sign runs once, so the cycles that the pass saves would have
 // folded them that many more times. That changes nothing as long as one fold settles every run,
@@ -648,7 +653,7 @@ constexpr std::size_t kMinSweep = 128;
 // while its first occurrence stands inside an inverse one), which shows only in which failure
 // comes first. So the pass is all or nothing: every function of the text must be sealed and
 // compute without a notice or a failure, or the text is left to the cycles as it stands.
-// Logarithms, factorials, powers, products and sums stay for the cycles.
+// Factorials, powers, products and sums stay for the cycles.
 //
 // On success `out` is the working text: the text with every function replaced by its value and
 // the sign pair that a negative value makes folded at once, as the next cycle would fold it.
@@ -663,31 +668,36 @@ bool sweepFunctions(std::u16string_view text, std::size_t letters, GapText& out)
         return false;
     std::vector<SweptCut> cuts;
     cuts.reserve(letters / 2); // every name has two letters or more; pages not written cost nothing
-    std::size_t logReach = 0; // a name before this place lies in a log's base
     // The first comma at or after the last place searched from: each log's first comma, with the
     // text searched once over however many logs share a comma or have none.
     std::size_t comma = 0;
     std::size_t nameLetters = 0;
     for (std::size_t p = findLetter(text, 0); p != npos;) {
-        if (text.substr(p).starts_with(kNames[kLog])) {
-            if (comma != npos && comma < p + kNames[kLog].size())
-                comma = text.find(u',', p + kNames[kLog].size());
-            logReach = std::max(logReach, comma == npos ? n : comma);
-            p = findLetter(text, p + kNames[kLog].size());
-            continue;
-        }
-        const std::optional<std::size_t> k = functionNameAt(text, p);
-        if (!k || p < logReach)
+        const bool log = text.substr(p).starts_with(kNames[kLog]);
+        const std::optional<std::size_t> k = log ? kLog : functionNameAt(text, p);
+        if (!k)
             return false;
         if (p > 0 && !(isSign(text[p - 1]) && (p == 1 || isDigit(text[p - 2]) || text[p - 2] == u'.')))
             return false;
-        const Cut cut = cutFunction(text, p, kNames[*k].size(), kNameCodes[*k]);
-        if (cut.to < n && !(isSign(text[cut.to]) && text[cut.to - 1] != u'E'))
+        std::size_t to = 0;
+        if (log) {
+            // A log's base runs up to its first comma, and its value on over commas and number
+            // characters (as its cut takes them); no base may run to the end of the text.
+            if (comma != npos && comma < p + kNames[kLog].size())
+                comma = text.find(u',', p + kNames[kLog].size());
+            if (comma == npos)
+                return false;
+            to = comma + 1;
+            while (to < n && (text[to] == u',' || inNumber(text, to)))
+                ++to;
+        } else {
+            to = cutFunction(text, p, kNames[*k].size(), kNameCodes[*k]).to;
+        }
+        if (to < n && !(isSign(text[to]) && text[to - 1] != u'E'))
             return false;
-        cuts.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(cut.to),
-                        static_cast<std::uint8_t>(*k)});
+        cuts.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(to), static_cast<std::uint8_t>(*k)});
         nameLetters += kNames[*k].size();
-        p = findLetter(text, cut.to);
+        p = findLetter(text, to);
     }
     if (cuts.empty())
         return false;
@@ -709,6 +719,7 @@ bool sweepFunctions(std::u16string_view text, std::size_t letters, GapText& out)
     constexpr std::size_t kBatch = 32;
     std::array<OperationCode, kBatch> codes{};
     std::array<long double, kBatch> arguments{};
+    std::array<LogOperands, kBatch> logs{};
     std::array<double, kBatch> values{};
     GeneralText value;
     std::size_t tail = n; // the text from here on is written
@@ -719,10 +730,14 @@ bool sweepFunctions(std::u16string_view text, std::size_t letters, GapText& out)
             for (std::size_t j = 0; j < count; ++j) {
                 const SweptCut& c = cut[static_cast<std::ptrdiff_t>(j)];
                 const std::size_t argFrom = c.from + kNames[c.name].size();
-                arguments[j] = ReadNumber(text.substr(argFrom, c.to - argFrom));
+                const std::u16string_view argument = text.substr(argFrom, c.to - argFrom);
+                if (c.name == kLog)
+                    logs[j] = ReadLogOperands(argument);
+                else
+                    arguments[j] = ReadNumber(argument);
                 codes[j] = kNameCodes[c.name];
             }
-            FunctionValues(codes.data(), arguments.data(), values.data(), count);
+            FunctionValues(codes.data(), arguments.data(), logs.data(), values.data(), count);
         } catch (const EvalError&) {
             return false;
         }

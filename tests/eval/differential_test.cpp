@@ -399,8 +399,11 @@ std::u16string sweptText(std::mt19937& rng) {
         u"sin1.5",  u"cos2",     u"tan0.5",    u"cot3",      u"sec1",     u"csc2",     u"arcsin0.5",
         u"arccos-0.1", u"arctan3", u"arccot2", u"arcsec1.5", u"arccsc2",  u"ln2.5",    u"sin-2",
         u"cos1E-5", u"tan+1",    u"sin.5",     u"cos2.",     u"arctan1E+3", u"sin-0.5", u"3.5",
-        u"2",       u"log3,9",   u"1.5^2",     u"2*3",       u"6/3",      u"4!+0"};
+        u"2",       u"log3,9",   u"1.5^2",     u"2*3",       u"6/3",      u"4!+0",     u"log2,8",
+        u"log0.5,4", u"log10,0.001", u"log2,1E-5", u"log1.5,2.25", u"log2,1"};
     static const char16_t* const kHazards[] = {
+        u"log1,5",    u"log-2,8",  u"log2,8,3",   u"log2,8!",     u"log2,0",   u"log2,-8",   u"log,8",
+        u"3log2,8",   u"log2,8log2,8", u"log2,1E", u"log2,,8",
         u"arcsin2",   u"ln0",      u"ln-1",       u"cot0",        u"csc0",     u"arccos-2",  u"arcsec0",
         u"arccsc1E-20", u"1/0",    u"21!",        u"-3!",         u"x",        u"sinsin1",   u"cos1E",
         u"sinE+1",    u"2*sin1",   u"sin1*2",     u"5!+sin1",     u"1E+sin1",  u"1E-cos1",   u"log2+sin1,3",
@@ -449,6 +452,10 @@ TEST(Differential, FunctionsThatOnePassMustLeaveToTheCycles) {
         u"cos1E+log2,8", u"log2,1E+sin1", u"log2,1E-cos1",
         // Names in a log's base, or after a log without a comma.
         u"log2+sin1+1,3", u"sin1+log2+cos1", u"log2-arctan1-1,8", u"log2,8+log2-sin1+3,3",
+        // A log whose value runs into a factorial or on over a second comma, one without a sign
+        // before it, one whose base the cycles would still fold, one that fails.
+        u"log2,8!+sin1", u"cos1-log2,3!", u"log2,8!", u"log2,3,4+sin1", u"2log2,8+sin1", u"log+-2,8+sin1",
+        u"log1,8+log2,8",
         // Sign pairs before a name, and names whose neighbours are no sign.
         u"2+-sin1", u"2--cos1", u"5!+sin1", u"sin+cos1", u"2*sin1", u"sin1*2", u"tan1!", u"sin1E",
         // Sign runs that one fold leaves a "--" in: each function the cycles take folds them once

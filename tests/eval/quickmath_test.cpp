@@ -230,13 +230,19 @@ TEST(FunctionValue, SameDoubleAsTheLibraryFormulas) {
 }
 
 TEST(FunctionValues, EachAsOnItsOwn) {
-    const OperationCode codes[] = {opSin, opArcCsc, opLn, opArcTan, opCot, opArcCos};
-    const long double arguments[] = {30.0L, 1.5L, 2.5L, -88.5L, 0.25L, -0.75L};
-    double values[6] = {};
-    FunctionValues(codes, arguments, values, 6);
-    for (std::size_t i = 0; i < 6; ++i)
-        EXPECT_TRUE(sameDouble(values[i], FunctionValue(codes[i], arguments[i]))) << i;
-    EXPECT_THROW(FunctionValues(codes + 2, std::array{-1.0L}.data(), values, 1), ArithmeticError);
+    const OperationCode codes[] = {opSin, opArcCsc, opLn, opLog, opArcTan, opCot, opArcCos};
+    const long double arguments[] = {30.0L, 1.5L, 2.5L, 0.0L, -88.5L, 0.25L, -0.75L};
+    const LogOperands logs[] = {{}, {}, {}, {8.0, 2.0}, {}, {}, {}};
+    double values[7] = {};
+    FunctionValues(codes, arguments, logs, values, 7);
+    for (std::size_t i = 0; i < 7; ++i) {
+        const double alone = codes[i] == opLog ? LogBase(8.0, 2.0) : FunctionValue(codes[i], arguments[i]);
+        EXPECT_TRUE(sameDouble(values[i], alone)) << i;
+    }
+    EXPECT_EQ(values[3], 3.0);
+    EXPECT_THROW(FunctionValues(codes + 2, std::array{-1.0L}.data(), logs, values, 1), ArithmeticError);
+    EXPECT_THROW(FunctionValues(codes + 3, arguments, std::array{LogOperands{8.0, 1.0}}.data(), values, 1),
+                 ArithmeticError);
 }
 
 TEST(LogBase, SameDoubleAsTheLibraryQuotient) {
