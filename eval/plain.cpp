@@ -695,7 +695,8 @@ bool sweepFunctions(std::u16string_view text, std::size_t letters, GapText& out)
         }
         if (to < n && !(isSign(text[to]) && text[to - 1] != u'E'))
             return false;
-        cuts.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(to), static_cast<std::uint8_t>(*k)});
+        cuts.push_back(
+            {static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(to), static_cast<std::uint8_t>(*k)});
         nameLetters += kNames[*k].size();
         p = findLetter(text, to);
     }
