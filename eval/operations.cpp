@@ -13,7 +13,7 @@ namespace {
 
 using detail::findOperatorSign;
 
-constexpr long double kHalfPi = 1.570796326794896619231321691639751442L;
+using detail::kHalfPi;
 constexpr long double kReciprocalZero = 1e-16L;
 
 struct Split {

@@ -116,6 +116,10 @@ inline constexpr std::array<long double, 97> kLogReciprocals =
 // what it leaves out, which a double holds closely enough: it is below 2^-31 of ln 2.
 inline constexpr long double kLn2High = 0xb17217f7p-32L;
 inline constexpr double kLn2Rest = 1.90821492927058781614426568076e-10;
+
+// A coefficient of a series as a double, which the x87 unit loads more cheaply than an extended
+// value; used where a double's rounding of it stays far below the last bit of the sum.
+constexpr long double fromDouble(double v) { return v; }
 } // namespace detail
 
 // The angle of the point (x, y), as atan2l(y, x) gives it, within three units of the 64th bit of
@@ -148,7 +152,7 @@ inline bool CloseArcTangent(long double y, long double x, long double& angle) {
     const long double u = (smaller - c * larger) / (larger + c * smaller);
     // The series to u^9: the first term left out is below 2^-68 of u.
     const long double z = u * u;
-    const auto d = [](double v) { return static_cast<long double>(v); };
+    constexpr auto d = fromDouble;
     const long double series = (d(-1.0 / 3) + z * d(1.0 / 5)) + z * z * (d(-1.0 / 7) + z * d(1.0 / 9));
     long double a = kArcTangents[k] + (u + u * z * series);
     if (steep)
@@ -192,7 +196,7 @@ inline bool CloseNaturalLog(long double x, long double& result) {
     // r. Past r^2 the coefficients may be doubles, each term being below 2^-15 of r.
     const long double r2 = r * r;
     const long double r4 = r2 * r2;
-    const auto d = [](double v) { return static_cast<long double>(v); };
+    constexpr auto d = fromDouble;
     const long double series = ((d(1.0 / 3) - r * 0.25L) + r2 * (d(1.0 / 5) - r * d(1.0 / 6))) +
                                r4 * ((d(1.0 / 7) - r * 0.125L) + r2 * d(1.0 / 9));
     const long double lnOnePlusR = (r - 0.5L * r2) + r * r2 * series;

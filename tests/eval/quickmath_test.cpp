@@ -6,6 +6,7 @@
 // replaces.
 #include "eval/evaluator.h"
 #include "eval/quickmath.h"
+#include "extendedvalues.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +18,11 @@
 #include <string>
 
 using namespace eval;
+using evaltest::argumentCount;
+using evaltest::show;
 using enum eval::OperationCode;
 
 namespace {
-
-// How many arguments each kind gets: its own number, or VELMORA_TRIG_COUNT for a longer run.
-long argumentCount(long byDefault) {
-    const char* env = std::getenv("VELMORA_TRIG_COUNT");
-    return env ? std::atol(env) : byDefault;
-}
-
-std::string show(long double x) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.21Lg (%La)", x, x);
-    return buf;
-}
 
 bool sameDouble(double a, double b) {
     return a == b && std::signbit(a) == std::signbit(b);

@@ -4,6 +4,7 @@
 // reduction cancels the most), and arbitrary extended values over the whole range it takes.
 #include "eval/numbertext.h"
 #include "eval/trig.h"
+#include "extendedvalues.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,10 @@
 #include <string>
 
 using namespace eval;
+using evaltest::argumentCount;
+using evaltest::show;
 
 namespace {
-
-// How many arguments each kind gets: its own number, or VELMORA_TRIG_COUNT for a longer run.
-long argumentCount(long byDefault) {
-    const char* env = std::getenv("VELMORA_TRIG_COUNT");
-    return env ? std::atol(env) : byDefault;
-}
 
 struct Function {
     const char* name;
@@ -36,12 +33,6 @@ constexpr Function kFunctions[] = {
 double library(long double x, const Function& fn) {
     const long double y = fn.f == Circular::sine ? sinl(x) : fn.f == Circular::cosine ? cosl(x) : tanl(x);
     return static_cast<double>(fn.reciprocal ? 1.0L / y : y);
-}
-
-std::string show(long double x) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.21Lg (%La)", x, x);
-    return buf;
 }
 
 // Compares every function at x; returns how many gave a quick value.
