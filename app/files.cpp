@@ -1,6 +1,8 @@
 #include "app/files.h"
 
 #include "app/textconv.h"
+#include "fileio/expressionreader.h"
+#include "fileio/replacement.h"
 #include "fileio/textcodec.h"
 
 #include <QDir>
@@ -26,6 +28,35 @@ struct ByteArraySink final : fileio::ByteSink {
     void append(const char* data, std::size_t size) override { bytes.append(data, static_cast<qsizetype>(size)); }
 };
 
+class StreamedLines final : public ExpressionLines {
+  public:
+    explicit StreamedLines(SystemCalls& calls) : m_reader(calls) {}
+    void open(const QString& path) { Check(m_reader.open(QFile::encodeName(path).toStdString())); }
+    bool next(QString& line) override {
+        while (m_reader.next(m_line)) {
+            if (!m_line.empty()) {
+                line = toUi(m_line);
+                return true;
+            }
+        }
+        Check(m_reader.close());
+        return false;
+    }
+
+  private:
+    fileio::ExpressionReader m_reader;
+    std::u16string m_line;
+};
+
+class ReplacementWriter final : public ByteWriter {
+  public:
+    explicit ReplacementWriter(fileio::FileReplacement& replacement) : m_replacement(replacement) {}
+    void write(std::string_view bytes) override { Check(m_replacement.write(bytes)); }
+
+  private:
+    fileio::FileReplacement& m_replacement;
+};
+
 class LocalFileSystem final : public FileSystem {
   public:
     explicit LocalFileSystem(SystemCalls& calls) : m_calls(calls) {}
@@ -49,11 +80,56 @@ class LocalFileSystem final : public FileSystem {
                                   std::string_view(bytes.constData(), std::size_t(bytes.size()))));
     }
 
+    std::unique_ptr<ExpressionLines> openExpressionFile(const QString& path) override {
+        auto lines = std::make_unique<StreamedLines>(m_calls);
+        lines->open(path);
+        return lines;
+    }
+
+    void replaceFile(const QString& path, const std::function<void(ByteWriter&)>& produce) override {
+        fileio::FileReplacement replacement(m_calls);
+        Check(replacement.begin(QFile::encodeName(path).toStdString()));
+        ReplacementWriter writer(replacement);
+        produce(writer); // an exception abandons the replacement
+        Check(replacement.commit());
+    }
+
   private:
     SystemCalls& m_calls;
 };
 
+// The whole file split at once, for file systems that only read whole files.
+class SplitLines final : public ExpressionLines {
+  public:
+    explicit SplitLines(QStringList lines) : m_lines(std::move(lines)) {}
+    bool next(QString& line) override {
+        if (m_next >= m_lines.size())
+            return false;
+        line = m_lines[m_next++];
+        return true;
+    }
+
+  private:
+    QStringList m_lines;
+    qsizetype m_next = 0;
+};
+
+struct GatheringWriter final : ByteWriter {
+    QByteArray bytes;
+    void write(std::string_view piece) override { bytes.append(piece.data(), static_cast<qsizetype>(piece.size())); }
+};
+
 } // namespace
+
+std::unique_ptr<ExpressionLines> FileSystem::openExpressionFile(const QString& path) {
+    return std::make_unique<SplitLines>(ReadExpressionLines(read(path)));
+}
+
+void FileSystem::replaceFile(const QString& path, const std::function<void(ByteWriter&)>& produce) {
+    GatheringWriter writer;
+    produce(writer);
+    writeAtomically(path, writer.bytes);
+}
 
 QString IoErrorText(int code) {
     switch (code) {
@@ -94,12 +170,17 @@ QStringList ReadExpressionLines(const QByteArray& bytes) {
     return lines;
 }
 
+std::string EncodeResultsLine(QStringView line) {
+    std::string encoded = fileio::Encode(toCoreView(line), fileio::Encoding::Gbk);
+    encoded += "\r\n";
+    return encoded;
+}
+
 QByteArray EncodeResultsFile(const QStringList& lines) {
     QByteArray bytes;
     for (const QString& line : lines) {
-        const std::string encoded = fileio::Encode(toCore(line), fileio::Encoding::Gbk);
+        const std::string encoded = EncodeResultsLine(line);
         bytes.append(encoded.data(), static_cast<qsizetype>(encoded.size()));
-        bytes.append("\r\n");
     }
     return bytes;
 }

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "app/errorhandler.h"
 #include "fileio/diskfiles.h"
@@ -31,6 +33,20 @@ class IoError : public Failure {
     int m_code;
 };
 
+// The expressions of an expression file, read a line at a time.
+struct ExpressionLines {
+    virtual ~ExpressionLines() = default;
+    // The next expression, empty lines left out; false at the end of the file. Throws IoError
+    // for a read that fails, and for a failing close at the end.
+    virtual bool next(QString& line) = 0;
+};
+
+// Where a replacement's bytes go, a piece at a time. Throws IoError.
+struct ByteWriter {
+    virtual ~ByteWriter() = default;
+    virtual void write(std::string_view bytes) = 0;
+};
+
 struct FileSystem {
     virtual ~FileSystem() = default;
     // True when anything (a file, possibly unreadable) exists at the path.
@@ -42,16 +58,25 @@ struct FileSystem {
     // Replaces the file in one step: on failure an earlier file of that name is untouched and
     // nothing half-written remains. Throws IoError.
     virtual void writeAtomically(const QString& path, const QByteArray& bytes) = 0;
+    // An expression file opened to be read a line at a time (see ReadExpressionLines); throws
+    // IoError. This one reads the whole file and splits it; the local disk streams it.
+    virtual std::unique_ptr<ExpressionLines> openExpressionFile(const QString& path);
+    // Replaces the file with the bytes `produce` writes, in one step, as writeAtomically does;
+    // an exception from `produce` leaves the earlier file as it was. This one gathers the bytes
+    // for writeAtomically; the local disk streams them.
+    virtual void replaceFile(const QString& path, const std::function<void(ByteWriter&)>& produce);
 };
 
 // The system calls beneath the local disk's FileSystem: the layer the command line uses too.
 using SystemCalls = fileio::SystemCalls;
 using fileio::HostSystemCalls;
 
-// The local disk on the given calls. Only regular files are read (a directory, a device or a
-// pipe is refused as "File access denied": a device such as /dev/zero never ends). A regular
-// file is written to a temporary beside it, flushed to the disk and renamed over the old one;
-// a character device (/dev/null, /dev/full) is written in place; anything else is refused.
+// The local disk on the given calls. Only regular files are read whole (a directory, a device
+// or a pipe is refused as "File access denied": a device such as /dev/zero never ends); an
+// expression file is read a line at a time, in memory that does not grow with it. A regular
+// file is replaced as fileio::FileReplacement does (an unnamed file, flushed, named and moved
+// over the old one); a character device (/dev/null, /dev/full) is written in place; anything
+// else is refused.
 std::unique_ptr<FileSystem> MakeLocalFiles(SystemCalls& calls);
 
 // The local disk on the host's calls: what the program uses.
@@ -68,5 +93,7 @@ QStringList ReadExpressionLines(const QByteArray& bytes);
 
 // A results file: each line followed by CR LF, in GBK. Characters GBK lacks become "?".
 QByteArray EncodeResultsFile(const QStringList& lines);
+// One line of a results file, CR LF included.
+std::string EncodeResultsLine(QStringView line);
 
 } // namespace app

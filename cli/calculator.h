@@ -6,7 +6,6 @@
 #include "fileio/diskfiles.h"
 #include "fileio/textcodec.h"
 
-#include <cstdio>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -31,16 +30,20 @@ struct CalculatorOptions {
     std::optional<std::string> resultsFile; // "expression=result" lines, CR LF, GBK; "-" in place
                                             // of the answers on standard output
     std::vector<std::string> expressions;   // UTF-8 arguments; none means read the input
+    int outputDescriptor = -1;              // where `out` goes, when it is a descriptor: it may
+                                            // not be the file being read
 };
 
-// Runs the expressions (or the file, or `input` line by line) and returns the exit status. The
-// expression file and the results file are read and written through `calls`.
-int RunCalculator(const CalculatorOptions& options, std::FILE* input, std::ostream& out, std::ostream& err,
+// Runs the expressions (or the file, or the descriptor `input` line by line) and returns the exit
+// status. The expression file and the results file are read and written through `calls`, a line
+// at a time: memory does not grow with the file. The results file is put in place only when the
+// whole input was read and every answer written.
+int RunCalculator(const CalculatorOptions& options, int input, std::ostream& out, std::ostream& err,
                   fileio::SystemCalls& calls = fileio::HostSystemCalls());
 
 // The same, with the lines of standard input taken from `typed` (a terminal read with line
 // editing) when the run reads standard input line by line; `input` still serves --file -.
-int RunCalculator(const CalculatorOptions& options, std::FILE* input, LineSource& typed, std::ostream& out,
+int RunCalculator(const CalculatorOptions& options, int input, LineSource& typed, std::ostream& out,
                   std::ostream& err, fileio::SystemCalls& calls = fileio::HostSystemCalls());
 
 } // namespace cli

@@ -185,11 +185,12 @@ static int run(int argc, char** argv, std::ostream& out) {
     }
     if (options.file && !options.expressions.empty())
         return usageError("--file 不能与命令行算式同时使用");
+    options.outputDescriptor = STDOUT_FILENO;
     if (options.expressions.empty() && !options.file) {
         if (const std::unique_ptr<cli::LineSource> typed = cli::OpenTerminalLines())
-            return cli::RunCalculator(options, stdin, *typed, out, std::cerr);
+            return cli::RunCalculator(options, STDIN_FILENO, *typed, out, std::cerr);
     }
-    return cli::RunCalculator(options, stdin, out, std::cerr);
+    return cli::RunCalculator(options, STDIN_FILENO, out, std::cerr);
 }
 
 int main(int argc, char** argv) {
@@ -200,8 +201,8 @@ int main(int argc, char** argv) {
     try {
         status = run(argc, argv, out);
     } catch (const std::bad_alloc&) {
-        // A line without end (say, standard input from /dev/zero) outgrows memory: stop cleanly.
-        std::cerr << "velmora-cli: 内存不足，输入的行过长\n";
+        // The calculator reports its own lines; this is anything else running out of memory.
+        std::cerr << "velmora-cli: 内存不足\n";
         status = cli::kUsageOrInput;
     }
     return cli::FinishOutput(output, status, std::cerr);

@@ -1,10 +1,10 @@
 #include "fileio/diskfiles.h"
 
+#include "fileio/replacement.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <optional>
-#include <random>
 #include <unistd.h>
 
 namespace fileio {
@@ -23,6 +23,12 @@ class HostCalls final : public SystemCalls {
     int close(int fd) override { return ::close(fd); }
     int rename(const char* from, const char* to) override { return ::rename(from, to); }
     int unlink(const char* path) override { return ::unlink(path); }
+    int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) override {
+        return ::linkat(fromFolder, from, toFolder, to, flags);
+    }
+    ssize_t pread(int fd, void* buffer, std::size_t size, off_t offset) override {
+        return ::pread(fd, buffer, size, offset);
+    }
 };
 
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
@@ -37,84 +43,6 @@ void CloseQuietly(SystemCalls& calls, int fd) {
     const int saved = errno;
     calls.close(fd);
     errno = saved;
-}
-
-int WriteAll(SystemCalls& calls, int fd, std::string_view bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        errno = 0;
-        const ssize_t n = calls.write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return LastError();
-        written += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-int WriteInPlace(SystemCalls& calls, const std::string& target, std::string_view bytes, int flags) {
-    errno = 0;
-    const int fd = calls.open(target.c_str(), O_WRONLY | flags, 0);
-    if (fd < 0)
-        return LastError();
-    if (const int error = WriteAll(calls, fd, bytes)) {
-        CloseQuietly(calls, fd);
-        return error;
-    }
-    errno = 0;
-    return calls.close(fd) == 0 ? 0 : LastError();
-}
-
-std::string TemporaryName(const std::string& target) {
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    std::uint64_t n = random();
-    std::string suffix;
-    do {
-        suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
-        n /= 36;
-    } while (n != 0);
-    return target + '.' + suffix;
-}
-
-// Writes a temporary beside the target and renames it over the target, so a failure at any
-// step leaves the earlier file as it was; the temporary is removed on every way out.
-int Replace(SystemCalls& calls, const std::string& target, std::string_view bytes, std::optional<mode_t> keepMode) {
-    std::string temporary;
-    int fd = -1;
-    // An existing file's copy stays private until it has that file's permissions; a new file
-    // gets the usual mode, less the umask.
-    const mode_t mode = keepMode ? 0600 : 0666;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = TemporaryName(target);
-        errno = 0;
-        fd = calls.open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, mode);
-        if (fd < 0 && (errno != EEXIST || attempt == 100))
-            return LastError();
-    }
-    if (keepMode)
-        calls.fchmod(fd, *keepMode); // as saving over the file would keep them
-    int error = WriteAll(calls, fd, bytes);
-    if (error == 0) {
-        errno = 0;
-        if (calls.fsync(fd) != 0)
-            error = LastError();
-    }
-    if (error != 0) {
-        CloseQuietly(calls, fd);
-    } else {
-        errno = 0;
-        if (calls.close(fd) != 0)
-            error = LastError();
-    }
-    if (error == 0) {
-        errno = 0;
-        if (calls.rename(temporary.c_str(), target.c_str()) != 0)
-            error = LastError();
-    }
-    if (error != 0)
-        calls.unlink(temporary.c_str());
-    return error;
 }
 
 struct StreamCookie {
@@ -221,28 +149,12 @@ std::FILE* OpenReadStream(SystemCalls& calls, const std::string& path) {
 }
 
 int ReplaceFile(SystemCalls& calls, const std::string& path, std::string_view bytes, Targets targets) {
-    // Through a link the file it names is replaced, and the link stays.
-    std::string target = path;
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
-    struct stat info {};
-    errno = 0;
-    const bool existing = calls.stat(target.c_str(), &info) == 0;
-    if (!existing && errno != ENOENT)
-        return LastError();
-    if (!existing)
-        return Replace(calls, target, bytes, std::nullopt);
-    if (S_ISREG(info.st_mode))
-        return Replace(calls, target, bytes, info.st_mode & 07777);
-    if (S_ISCHR(info.st_mode))
-        return WriteInPlace(calls, target, bytes, kOpenFlags);
-    if (S_ISFIFO(info.st_mode) && targets == Targets::CharacterDevicesAndPipes)
-        return WriteInPlace(calls, target, bytes, kOpenFlags); // waits for the reader
-    if (S_ISDIR(info.st_mode))
-        return EISDIR;
-    return EACCES; // a pipe, a disk, a socket: nothing a results file may replace
+    FileReplacement replacement(calls);
+    if (const int error = replacement.begin(path, targets))
+        return error;
+    if (const int error = replacement.write(bytes))
+        return error;
+    return replacement.commit();
 }
 
 } // namespace fileio

@@ -1,6 +1,6 @@
 #pragma once
 // The file layer under the window and the command line: whole files read, expression files
-// opened as streams, results and settings files replaced in one step. Every system call goes
+// opened as streams, results and settings files replaced in one step (see replacement.h). Every system call goes
 // through SystemCalls, so tests can make any single step fail the way a full disk, a lost
 // permission, a bad sector or an exhausted descriptor table makes it fail (CI runs as root,
 // where no permission bit makes a file unwritable).
@@ -29,6 +29,8 @@ struct SystemCalls {
     virtual int close(int fd) = 0;
     virtual int rename(const char* from, const char* to) = 0;
     virtual int unlink(const char* path) = 0;
+    virtual int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) = 0;
+    virtual ssize_t pread(int fd, void* buffer, std::size_t size, off_t offset) = 0;
 };
 
 // The operating system's own calls.
@@ -52,16 +54,15 @@ int ReadRegularFile(SystemCalls& calls, const std::string& path, ByteSink& sink)
 std::FILE* OpenReadStream(SystemCalls& calls, const std::string& path);
 
 // What a replacement may do with a path that is not a regular file.
+// Replacing a file: see FileReplacement in replacement.h.
 enum class Targets {
     CharacterDevices,        // /dev/null, /dev/full written in place; pipes refused
     CharacterDevicesAndPipes // also FIFOs and /dev/stdout on a pipe, opened and waited for
 };
 
-// Replaces the file at `path` with `bytes` in one step: a temporary file beside it is written,
-// flushed to the disk, closed and renamed over it, so a failure at any step leaves an earlier
-// file as it was and no temporary behind. Through a link the file it names is replaced and the
-// link stays; an existing file keeps its permissions. A device (and, when allowed, a pipe) is
-// written in place; anything else is refused with EACCES. 0, or the error number.
+// Replaces the file at `path` with `bytes` in one step, as FileReplacement (replacement.h) does:
+// a failure at any step, or a kill at any instant, leaves an earlier file as it was and no other
+// file behind. 0, or the error number.
 int ReplaceFile(SystemCalls& calls, const std::string& path, std::string_view bytes,
                 Targets targets = Targets::CharacterDevices);
 

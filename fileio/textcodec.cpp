@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
 
 namespace fileio {
@@ -19,45 +21,6 @@ bool IsAscii(std::string_view bytes) {
 
 std::size_t Utf8Length(unsigned char b) {
     return b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-}
-
-// Well-formed UTF-8: no overlong form, no surrogate, nothing above U+10FFFF, nothing cut off.
-bool IsValidUtf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        if (b0 < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            length = 2;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            length = 3;
-            low = b0 == 0xE0 ? 0xA0 : 0x80;
-            high = b0 == 0xED ? 0x9F : 0xBF;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            length = 4;
-            low = b0 == 0xF0 ? 0x90 : 0x80;
-            high = b0 == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (i + length > bytes.size())
-            return false;
-        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-        if (b1 < low || b1 > high)
-            return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            const auto b = static_cast<unsigned char>(bytes[i + k]);
-            if (b < 0x80 || b > 0xBF)
-                return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 // The bytes an undecodable GBK sequence at the front of `rest` takes: a lead byte with a
@@ -96,7 +59,8 @@ std::string Convert(const Converter& converter, std::string_view in, std::string
     iconv_t cd = converter.get();
     iconv(cd, nullptr, nullptr, nullptr, nullptr); // a fresh shift state for each text
     std::string out;
-    std::string buffer(4 * in.size() + 16, '\0');
+    // A piece at a time: a long line's conversion needs no buffer of four times its size.
+    std::string buffer(std::min<std::size_t>(4 * in.size() + 16, 1 << 16), '\0');
     char* src = const_cast<char*>(in.data());
     std::size_t srcLeft = in.size();
     while (srcLeft > 0) {
@@ -137,10 +101,60 @@ std::string Encode(std::u16string_view text, Encoding encoding) {
                    [](std::string_view rest) { return Utf8Length(static_cast<unsigned char>(rest[0])); });
 }
 
+bool Utf8Check::feed(std::string_view bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = b + bytes.size();
+    while (b < end && m_valid) {
+        if (m_need == 0) {
+            // Runs of ASCII, the bulk of an expression file, eight bytes at a time.
+            while (end - b >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, b, 8);
+                if ((word & 0x8080808080808080ULL) != 0)
+                    break;
+                b += 8;
+            }
+            if (b == end)
+                break;
+            const unsigned char lead = *b++;
+            if (lead < 0x80)
+                continue;
+            m_nonAscii = true;
+            m_low = 0x80;
+            m_high = 0xBF;
+            if (lead >= 0xC2 && lead <= 0xDF) {
+                m_need = 1;
+            } else if (lead >= 0xE0 && lead <= 0xEF) {
+                m_need = 2;
+                m_low = lead == 0xE0 ? 0xA0 : 0x80;
+                m_high = lead == 0xED ? 0x9F : 0xBF;
+            } else if (lead >= 0xF0 && lead <= 0xF4) {
+                m_need = 3;
+                m_low = lead == 0xF0 ? 0x90 : 0x80;
+                m_high = lead == 0xF4 ? 0x8F : 0xBF;
+            } else {
+                m_valid = false;
+            }
+            continue;
+        }
+        const unsigned char next = *b++;
+        if (next < m_low || next > m_high) {
+            m_valid = false;
+            break;
+        }
+        m_low = 0x80;
+        m_high = 0xBF;
+        --m_need;
+    }
+    return m_valid;
+}
+
 Encoding DetectEncoding(std::string_view bytes) {
     if (bytes.starts_with(kUtf8Mark))
         return Encoding::Utf8;
-    return !IsAscii(bytes) && IsValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Gbk;
+    Utf8Check check;
+    check.feed(bytes);
+    return check.sawNonAscii() && check.complete() ? Encoding::Utf8 : Encoding::Gbk;
 }
 
 std::vector<std::u16string> DecodeExpressionFile(std::string_view bytes, std::optional<Encoding> asked) {

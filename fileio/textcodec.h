@@ -25,6 +25,24 @@ std::string Encode(std::u16string_view text, Encoding encoding);
 
 inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
+// Whether bytes fed a piece at a time are well-formed UTF-8 (no overlong form, no surrogate,
+// nothing above U+10FFFF, nothing cut off at the end), and whether they hold a non-ASCII byte.
+class Utf8Check {
+public:
+    // False once the bytes so far can no longer be valid, whatever follows.
+    bool feed(std::string_view bytes);
+    // Valid as a whole: nothing wrong and no character cut off at the end.
+    bool complete() const { return m_valid && m_need == 0; }
+    bool failed() const { return !m_valid; }
+    bool sawNonAscii() const { return m_nonAscii; }
+
+private:
+    bool m_valid = true;
+    bool m_nonAscii = false;
+    unsigned m_need = 0; // continuation bytes still to come
+    unsigned char m_low = 0x80, m_high = 0xBF; // the range of the next continuation byte
+};
+
 // The encoding an expression file is read in when none is asked for: UTF-8 when it starts with
 // the UTF-8 byte order mark, or when its bytes are valid UTF-8 and hold at least one non-ASCII
 // character; GBK otherwise (ASCII reads the same in both). Expression characters beyond ASCII

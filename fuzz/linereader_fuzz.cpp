@@ -1,14 +1,18 @@
-// The command line's line reading: raw lines from a FILE, then the file layer's GBK or UTF-8
+// The command line's line reading: raw lines from a descriptor, then the file layer's GBK or UTF-8
 // decoding, and the GBK encoding of results. Lines are compared with a split written here
 // from the line rules; decoded text never holds a line end or a broken surrogate pair; GBK
-// that decodes cleanly encodes back to the same bytes.
+// that decodes cleanly encodes back to the same bytes. The expression file read a piece at a
+// time gives exactly the lines of the whole file decoded at once.
 #include "fuzzcheck.h"
 
 #include "cli/linereader.h"
+#include "fileio/expressionreader.h"
 #include "fileio/textcodec.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 using fuzzcheck::Printable;
@@ -87,6 +91,31 @@ void CheckDecoding(std::string_view line) {
     }
 }
 
+// A descriptor reading `bytes` from the start, as standard input redirected from a file.
+int MemoryFile(std::string_view bytes) {
+    const int fd = ::memfd_create("lines", MFD_CLOEXEC);
+    FUZZ_CHECK(fd >= 0, "memfd_create");
+    FUZZ_CHECK(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "write");
+    FUZZ_CHECK(::lseek(fd, 0, SEEK_SET) == 0, "lseek");
+    return fd;
+}
+
+// An expression file read a piece at a time gives the lines of the whole file read at once,
+// whatever the size of the pieces cuts apart (lines, characters, the byte order mark).
+void CheckExpressionReader(std::string_view bytes, std::uint8_t seed) {
+    const std::vector<std::u16string> whole = fileio::DecodeExpressionFile(bytes);
+    const int fd = MemoryFile(bytes);
+    fileio::ExpressionReader reader(fileio::HostSystemCalls(), 1 + (seed >> 1) % 17);
+    FUZZ_CHECK(reader.adopt(fd) == 0, "adopt");
+    std::vector<std::u16string> streamed;
+    std::u16string line;
+    while (reader.next(line))
+        streamed.push_back(line);
+    FUZZ_CHECK(reader.error() == 0, "a read error from memory");
+    ::close(fd);
+    FUZZ_CHECK(streamed == whole, "streamed lines differ: " + Hex(bytes));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -97,8 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::string> lines;
     if (!bytes.empty()) {
-        std::FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
-        FUZZ_CHECK(file != nullptr, "fmemopen");
+        const int file = MemoryFile(bytes);
         cli::LineReader reader(file, ctrlZEnds);
         while (auto line = reader.next()) {
             lines.push_back(std::move(*line));
@@ -106,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_CHECK(!reader.next().has_value(), "a line after the end");
         FUZZ_CHECK(!reader.failed(), "a read error from memory");
-        std::fclose(file);
+        ::close(file);
     }
     FUZZ_CHECK(lines == ExpectedLines(bytes, ctrlZEnds), Hex(bytes));
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -119,5 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CheckDecoding(line);
     }
     CheckDecoding(bytes);
+    CheckExpressionReader(bytes, data[0]);
     return 0;
 }

@@ -219,7 +219,9 @@ TEST_F(CliTest, ResultsFileFailuresAreReported) {
     for (const char* path : {"/dev/full", "/nonexistent-folder/results.txt"}) {
         const CliRun r = run({"--results", path, "1"});
         EXPECT_EQ(r.status, 2) << path;
-        EXPECT_EQ(r.out, "1.00\n") << path;
+        // A file that cannot be made stops the run before the first answer; a device that
+        // fails on writing, after the answers.
+        EXPECT_EQ(r.out, std::string(path) == "/dev/full" ? "1.00\n" : "") << path;
         EXPECT_NE(r.err.find("无法写入结果文件"), std::string::npos) << path;
     }
 }
@@ -288,3 +290,30 @@ TEST_F(CliTest, ClosedStandardOutput) {
 }
 
 } // namespace
+
+// The results file, or an output that grows, is never the file being read: whatever path
+// names it, the run is refused before anything is written and the input stays as it was.
+TEST_F(CliTest, TheInputIsNeverTheOutput) {
+    const std::string list = "1+2\r\n3*4\r\n";
+    struct Row {
+        const char* name;
+        std::string script; // run in the test's folder, with $CLI the program
+    };
+    const Row rows[] = {
+        {"the same path", "\"$CLI\" --file in.txt --results in.txt"},
+        {"a link to it", "ln -s in.txt link.txt; \"$CLI\" --file in.txt --results link.txt"},
+        {"a hard link to it", "ln in.txt hard.txt; \"$CLI\" --file hard.txt --results in.txt"},
+        {"--file - fed from it", "\"$CLI\" --file - --results in.txt <in.txt"},
+        {"standard input fed from it", "\"$CLI\" --results ./in.txt <in.txt"},
+        {"output appended to it", "\"$CLI\" --file in.txt >>in.txt"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        std::ofstream(m_dir / "in.txt", std::ios::binary) << list;
+        EXPECT_EQ(shell("cd '" + m_dir.string() + "'; " + row.script + " 2>err"), 2);
+        EXPECT_EQ(Slurp(m_dir / "in.txt"), list);
+        EXPECT_NE(Slurp(m_dir / "err").find("正在读取的算式文件"), std::string::npos) << Slurp(m_dir / "err");
+    }
+}

@@ -1,6 +1,6 @@
 // velmora-cli's expression file and results file on failing system calls: every step of
 // reading the file (open, read, close) and of replacing the results file (open, write, flush,
-// close, rename) fails in turn with a full disk, a refused permission, an input/output error
+// naming, close, rename) fails in turn with a full disk, a refused permission, an input/output error
 // and an exhausted descriptor table. Each time the run ends with exit status 2 and the error's
 // text, an earlier results file is as it was, no temporary file or descriptor is left, and the
 // next run works.
@@ -72,7 +72,7 @@ class CliFaults : public testing::TestWithParam<Fault> {
         options.resultsFile = m_results.string();
         m_out.str("");
         m_err.str("");
-        return cli::RunCalculator(options, stdin, m_out, m_err, m_calls);
+        return cli::RunCalculator(options, STDIN_FILENO, m_out, m_err, m_calls);
     }
 
     std::vector<std::string> Entries() const {
@@ -110,7 +110,8 @@ TEST_P(ResultsFileFaults, ReportedAndEarlierFileKept) {
     m_calls.fail(fault.call, fault.error, occurrence);
     EXPECT_EQ(Run(), cli::kUsageOrInput);
     EXPECT_TRUE(m_calls.fired());
-    EXPECT_EQ(m_out.str(), "3.00\n12.00\n"); // the answers were given before the file failed
+    // The results file is opened before the first answer; the rest fails after the answers.
+    EXPECT_EQ(m_out.str(), fault.call == Call::Open ? "" : "3.00\n12.00\n");
     EXPECT_EQ(m_err.str(), "velmora-cli: 无法写入结果文件 " + m_results.string() + "：" +
                                std::strerror(fault.error) + "\n");
     EXPECT_EQ(Slurp(m_results), kEarlier);
@@ -120,8 +121,8 @@ TEST_P(ResultsFileFaults, ReportedAndEarlierFileKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, ResultsFileFaults,
-                         testing::ValuesIn(Faults({Call::Open, Call::Write, Call::Fsync, Call::Close,
-                                                   Call::Rename})),
+                         testing::ValuesIn(Faults({Call::Open, Call::Write, Call::Fsync, Call::Link,
+                                                   Call::Close, Call::Rename})),
                          Name);
 
 TEST_P(ExpressionFileFaults, ReportedAndResultsFileKept) {

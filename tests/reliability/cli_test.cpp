@@ -97,7 +97,9 @@ TEST_F(CliReliability, ResultsWriteFailures) {
         }
         const CliRun r = run({"--results", row.target, "1+2", "2*3"});
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "3.00\n6.00\n");
+        // What cannot be made is refused before the first answer; a full device takes the
+        // answers and fails on writing the results.
+        EXPECT_EQ(r.out, row.target == "/dev/full" ? "3.00\n6.00\n" : "");
         EXPECT_NE(r.err.find("无法写入结果文件"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(row.reason), std::string::npos) << r.err;
         EXPECT_EQ(entries(), (std::vector<std::string>{"folder.txt", "plain"}));

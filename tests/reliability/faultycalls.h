@@ -10,7 +10,7 @@
 
 namespace faults {
 
-enum class Call { Open, Read, Write, Fsync, Close, Rename };
+enum class Call { Open, Read, Write, Fsync, Close, Rename, Link };
 
 inline const char* CallName(Call call) {
     switch (call) {
@@ -26,6 +26,8 @@ inline const char* CallName(Call call) {
         return "close";
     case Call::Rename:
         return "rename";
+    case Call::Link:
+        return "link";
     }
     return "?";
 }
@@ -102,6 +104,16 @@ class FaultyCalls final : public fileio::SystemCalls {
         return m_host.rename(from, to);
     }
     int unlink(const char* path) override { return m_host.unlink(path); }
+    int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) override {
+        if (failsNow(Call::Link))
+            return refuse();
+        return m_host.linkat(fromFolder, from, toFolder, to, flags);
+    }
+    ssize_t pread(int fd, void* buffer, std::size_t size, off_t offset) override {
+        if (failsNow(Call::Read))
+            return refuse();
+        return m_host.pread(fd, buffer, size, offset);
+    }
 
   private:
     bool failsNow(Call call) {
