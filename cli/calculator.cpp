@@ -241,7 +241,8 @@ int Run(const CalculatorOptions& options, int input, LineSource* typed, std::ost
             }
         }
     } catch (const std::bad_alloc&) {
-        ReportNoMemory(err, number, options.file ? file.lineBytes() : lineBytes);
+        const std::size_t bytes = options.file ? file.lineBytes() : lineBytes;
+        ReportNoMemory(err, number, bytes != 0 || !lines ? bytes : lines->partialBytes());
         out.flush();
         return kUsageOrInput;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace cli {
 
@@ -30,7 +31,8 @@ bool LineReader::fill() {
 std::optional<std::string> LineReader::next() {
     if (m_done && m_pos == m_end)
         return std::nullopt;
-    std::string line;
+    std::string& line = m_line;
+    line.clear();
     bool any = false;
     for (;;) {
         if (m_pos == m_end && (m_done || !fill()))
@@ -58,7 +60,7 @@ std::optional<std::string> LineReader::next() {
     if (!any)
         return std::nullopt;
     line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-    return line;
+    return std::exchange(line, std::string());
 }
 
 bool LineReader::inputWaiting() const {

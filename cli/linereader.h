@@ -23,6 +23,8 @@ struct LineSource {
     // gets each answer as soon as it has asked everything it had to ask. A terminal's lines
     // are answered one by one.
     virtual bool inputWaiting() const { return false; }
+    // The bytes of a line whose reading was cut short (by running out of memory).
+    virtual std::size_t partialBytes() const { return 0; }
 };
 
 // Reads raw lines from a descriptor, one at a time, through a buffer of its own (so it can tell
@@ -37,6 +39,7 @@ public:
     bool failed() const override { return m_failed; }
     int error() const override { return m_error; }
     bool inputWaiting() const override;
+    std::size_t partialBytes() const override { return m_line.size(); }
 
 private:
     bool fill();
@@ -49,6 +52,7 @@ private:
     std::vector<char> m_buffer;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
+    std::string m_line;
 };
 
 } // namespace cli

@@ -41,8 +41,10 @@ constexpr const char* kUsage =
     "否则按 GBK 读取；标准输入默认 UTF-8。结果文件总是 GBK、CR LF。\n"
     "每个算式或输入行对应一行输出：失败的算式输出空行（原因写到标准错误），\n"
     "空的或只含空白的算式也输出空行，不算失败。\n"
+    "正在读取的算式文件绝不会被写入：--results 指向它时拒绝运行。\n"
     "退出状态：0 全部成功，1 有算式失败，2 用法错误、文件无法读取或写入、\n"
-    "标准输出无法写入。words 和 base 的说明：velmora-cli words --help、velmora-cli base --help。\n";
+    "结果文件就是输入文件、标准输出无法写入或内存不足。\n"
+    "words 和 base 的说明：velmora-cli words --help、velmora-cli base --help。\n";
 
 constexpr const char* kWordsUsage =
     "用法：velmora-cli words [--json] [--] 文本...\n"

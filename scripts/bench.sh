@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every speed figure of bench/RESULTS.md in one run: the engine's benchmarks (the rule families
 # with their doubling ratios), velmora-cli against bc -l (the families bc has too), the window's
-# compute list and history, and the window's start against SpeedCrunch (when installed) under
+# compute list and history, velmora-cli's memory on large files, and the window's start against SpeedCrunch (when installed) under
 # Xvfb. Needs an otherwise quiet machine for figures worth recording.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +18,8 @@ MALLOC_MMAP_THRESHOLD_=1000000000 MALLOC_TRIM_THRESHOLD_=1000000000 \
   build/dev/bench/eval_bench --benchmark_filter=BM_Family --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 echo "== velmora-cli against bc -l"
 build/dev/bench/peer_compare 100000 100000 5 3
+echo "== files: velmora-cli's peak memory and time on large files, pipes and one long line"
+bash bench/files.sh build/dev
 echo "== window: compute list, export, history"
 QT_QPA_PLATFORM=offscreen build/dev/bench/window_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 echo "== window: start and idle memory"
