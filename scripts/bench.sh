@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every speed figure of bench/RESULTS.md in one run: the engine's benchmarks (the rule families
-# with their doubling ratios), velmora-cli against bc -l (the families bc has too), the window's
-# compute list and history, velmora-cli's memory on large files, and the window's start against SpeedCrunch (when installed) under
-# Xvfb. Needs an otherwise quiet machine for figures worth recording.
+# with their doubling ratios), velmora-cli against bc -l (the families bc has too), velmora-cli's
+# memory on large files, the window's compute list and history, and the window's start against
+# SpeedCrunch (when installed) under Xvfb. Needs an otherwise quiet machine for figures worth
+# recording.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
