@@ -31,7 +31,12 @@ struct ByteArraySink final : fileio::ByteSink {
 class StreamedLines final : public ExpressionLines {
   public:
     explicit StreamedLines(SystemCalls& calls) : m_reader(calls) {}
-    void open(const QString& path) { Check(m_reader.open(QFile::encodeName(path).toStdString())); }
+    // Regular files only, as whole files are read: a device may never end and a FIFO may never
+    // get a writer ("File access denied").
+    void open(const QString& path) {
+        Check(m_reader.open(QFile::encodeName(path).toStdString(), std::nullopt,
+                            fileio::ExpressionReader::Accept::RegularFiles));
+    }
     bool next(QString& line) override {
         while (m_reader.next(m_line)) {
             if (!m_line.empty()) {

@@ -61,19 +61,21 @@ ExpressionReader::~ExpressionReader() {
     close();
 }
 
-int ExpressionReader::open(const std::string& path, std::optional<Encoding> encoding) {
+int ExpressionReader::open(const std::string& path, std::optional<Encoding> encoding, Accept accept) {
     errno = 0;
-    const int fd = m_calls.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+    // O_NONBLOCK only keeps the open of a FIFO from waiting; it changes nothing for a file.
+    const int fd = m_calls.open(path.c_str(),
+                                O_RDONLY | O_CLOEXEC | O_NOCTTY | (accept == Accept::RegularFiles ? O_NONBLOCK : 0), 0);
     if (fd < 0)
         return LastError();
-    return start(fd, true, encoding);
+    return start(fd, true, encoding, accept);
 }
 
 int ExpressionReader::adopt(int fd, std::optional<Encoding> encoding) {
-    return start(fd, false, encoding);
+    return start(fd, false, encoding, Accept::RegularFilesAndPipes);
 }
 
-int ExpressionReader::start(int fd, bool owned, std::optional<Encoding> encoding) {
+int ExpressionReader::start(int fd, bool owned, std::optional<Encoding> encoding, Accept accept) {
     struct stat info {};
     int error = 0;
     errno = 0;
@@ -82,7 +84,9 @@ int ExpressionReader::start(int fd, bool owned, std::optional<Encoding> encoding
     else if (S_ISDIR(info.st_mode))
         error = EISDIR;
     else if (owned && !S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode))
-        error = ENODEV;
+        error = accept == Accept::RegularFiles ? EACCES : ENODEV;
+    else if (owned && S_ISFIFO(info.st_mode) && accept == Accept::RegularFiles)
+        error = EACCES;
     if (error != 0) {
         if (owned) {
             const int saved = errno;

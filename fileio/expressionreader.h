@@ -30,10 +30,16 @@ public:
     ExpressionReader(const ExpressionReader&) = delete;
     ExpressionReader& operator=(const ExpressionReader&) = delete;
 
-    // Opens a regular file or a pipe; a folder gives EISDIR, a device or a socket ENODEV (a
-    // device may never end: /dev/zero is one endless line). A FIFO is waited for: its writer
-    // may come later (a shell's process substitution). 0, or the error number.
-    int open(const std::string& path, std::optional<Encoding> encoding = std::nullopt);
+    // What open() accepts besides a regular file.
+    enum class Accept {
+        RegularFilesAndPipes, // a FIFO is waited for: its writer may come later (a shell's
+                              // process substitution)
+        RegularFiles          // a FIFO is refused at once (EACCES): a window must not hang on one
+    };
+    // Opens the file; a folder gives EISDIR, a device or a socket ENODEV (a device may never
+    // end: /dev/zero is one endless line). 0, or the error number.
+    int open(const std::string& path, std::optional<Encoding> encoding = std::nullopt,
+             Accept accept = Accept::RegularFilesAndPipes);
     // Reads from a descriptor that stays open, such as standard input.
     int adopt(int fd, std::optional<Encoding> encoding = std::nullopt);
 
@@ -52,7 +58,7 @@ public:
     FileIdentity identity() const { return m_identity; }
 
 private:
-    int start(int fd, bool owned, std::optional<Encoding> encoding);
+    int start(int fd, bool owned, std::optional<Encoding> encoding, Accept accept);
     bool fill();
     void check(const char* bytes, std::size_t size);
     void decide(bool firstLine);
