@@ -436,8 +436,7 @@ void MainWindow::calculate() {
         m_resultEdit->setText(result);
     m_wordingButton->setEnabled(true);
     const QString line = expression + u'=' + result;
-    m_history->prepend(line, QFontMetrics(QApplication::font(), m_historyList).horizontalAdvance(line),
-                       app::LineStops(line, *m_historyList));
+    m_history->prepend(line, m_historyList->lineWidth(line), app::LineStops(line, *m_historyList));
     setHistoryCommandsEnabled(true);
     clearExpressionText();
     showCalculatedResult(result);
@@ -486,6 +485,7 @@ void MainWindow::flushDisplay() {
         return;
     const DeferredDisplay pending = std::exchange(m_deferred, DeferredDisplay{});
     m_deferred.active = true;
+    m_history->showHeldLines();
     if (pending.expressionSet) {
         m_expressionEdit->setText(pending.expression);
         if (pending.expressionCleared)
@@ -511,9 +511,13 @@ void MainWindow::repaintDuringRun() {
 // however the run ends.
 class MainWindow::DeferDisplay {
   public:
-    explicit DeferDisplay(MainWindow& form) : m_form(form) { m_form.m_deferred.active = true; }
+    explicit DeferDisplay(MainWindow& form) : m_form(form) {
+        m_form.m_deferred.active = true;
+        m_form.m_history->holdNewLines(true);
+    }
     ~DeferDisplay() {
         m_form.m_errors.guard([this] { m_form.flushDisplay(); });
+        m_form.m_errors.guard([this] { m_form.m_history->holdNewLines(false); });
         m_form.m_deferred = DeferredDisplay{};
     }
     DeferDisplay(const DeferDisplay&) = delete;
@@ -624,14 +628,16 @@ void MainWindow::importExpressionFile() {
 void MainWindow::computeExpressionFile() {
     if (m_expressionFilePath.isEmpty() || !m_files.exists(m_expressionFilePath))
         return;
-    const QStringList lines = app::ReadExpressionLines(m_files.read(m_expressionFilePath));
+    // A line at a time: a file of any size is computed in the same memory.
+    const std::unique_ptr<app::ExpressionLines> lines = m_files.openExpressionFile(m_expressionFilePath);
     {
         // A plain loop, as the command is: the window takes no input until the run ends, but
         // it shows its progress every so often.
         DeferDisplay defer(*this);
         QElapsedTimer sincePaint;
         sincePaint.start();
-        for (const QString& line : lines) {
+        QString line;
+        while (lines->next(line)) {
             setExpressionText(line);
             handleExpressionKey(QChar(u'\r'));
             if (sincePaint.hasExpired(kRunRepaintMilliseconds)) {
@@ -657,7 +663,10 @@ void MainWindow::exportResults() {
             this, QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QFileInfo(path).fileName()),
             app::toUi(eval::kCaptionNotice)))
         return;
-    m_files.writeAtomically(path, app::EncodeResultsFile(m_history->linesOldestFirst()));
+    // Streamed a line at a time: a long history needs no second copy of itself on the way out.
+    m_files.replaceFile(path, [this](app::ByteWriter& file) {
+        m_history->forEachLineOldestFirst([&file](QStringView line) { file.write(app::EncodeResultsLine(line)); });
+    });
     showInformation(QStringLiteral("保存计算结果文件成功！"));
 }
 

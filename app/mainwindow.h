@@ -10,7 +10,6 @@
 // compute-file command runs the same calculation line by line, writing the widgets and the
 // clipboard only where they can be seen (DeferredDisplay below).
 
-#include <QFontMetrics>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -117,7 +116,8 @@ class MainWindow : public QMainWindow {
     // repaints, and at the end of the run. Each flush replays the last writes the run made (the
     // expression set and then perhaps cleared, the result set and selected, the clipboard set),
     // so the widgets end in the same state, undo step included, without laying out texts no one
-    // could see.
+    // could see. The history's new lines are held back with them and reach the list as one block
+    // of rows at each flush (HistoryModel::holdNewLines).
     struct DeferredDisplay {
         bool active = false;
         bool expressionSet = false;

@@ -239,6 +239,29 @@ void HistoryView::mouseDoubleClickEvent(QMouseEvent* event) {
         emit listDoubleClicked();
 }
 
+int HistoryView::lineWidth(const QString& line) {
+    // Short enough to keep, and few enough that looking one up stays cheap.
+    constexpr qsizetype kLongestKept = 256;
+    constexpr qsizetype kKept = 1024;
+    const QFont font = QApplication::font();
+    const int dpi = logicalDpiY();
+    if (!m_metrics || dpi != m_measuredDpi || font != m_measuredFont) {
+        m_measuredFont = font;
+        m_measuredDpi = dpi;
+        m_metrics.emplace(font, this);
+        m_knownWidths.clear();
+    }
+    if (line.size() > kLongestKept)
+        return m_metrics->horizontalAdvance(line);
+    if (const auto known = m_knownWidths.constFind(line); known != m_knownWidths.cend())
+        return *known;
+    if (m_knownWidths.size() >= kKept)
+        m_knownWidths.clear();
+    const int width = m_metrics->horizontalAdvance(line);
+    m_knownWidths.insert(line, width);
+    return width;
+}
+
 int HistoryView::rowWidth() const {
     const int narrowest = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
     return std::max(m_history->horizontalExtent(), narrowest);

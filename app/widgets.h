@@ -2,8 +2,13 @@
 // The main window's controls that behave differently from Qt's stock widgets.
 
 #include <QAbstractSpinBox>
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
 #include <QLineEdit>
 #include <QListView>
+
+#include <optional>
 
 namespace app {
 
@@ -78,6 +83,11 @@ public:
     int rowWidth() const;
     // Lays out rows added since the last layout now rather than from the event loop.
     void layoutNow() { executeDelayedItemsLayout(); }
+    // The width of `line` as the history's extent counts it: its advance in the application's
+    // font on this list. Shaping a text cost more than calculating it when a file of millions
+    // of lines ran, and such files repeat their lines, so the widths of the last distinct short
+    // lines are kept for as long as the font and the list's resolution stay the same.
+    int lineWidth(const QString& line);
 
 signals:
     // A double click, or Enter from the keyboard: both put the selected line's result back.
@@ -99,6 +109,10 @@ private:
     QPoint keyboardMenuPlace();
 
     HistoryModel* m_history;
+    QFont m_measuredFont;
+    int m_measuredDpi = 0;
+    std::optional<QFontMetrics> m_metrics;
+    QHash<QString, int> m_knownWidths;
 };
 
 } // namespace app

@@ -8,11 +8,18 @@
 //   BM_ComputeListRealClipboard  the same with Qt's own clipboard in place of the recording one
 //   BM_CalculateOnLongHistory    one calculation typed into the expression box with 100,000 lines of history,
 //                            the list's layout included
+//   BM_RemoveMiddleLine      a line removed from the middle of a 100,000-line history and
+//                            put back on top
+//   BM_SumHistory            the sum command over a 100,000-line history
 //   BM_HistoryPrepend        lines measured and put at the top of a shown history list
 //   BM_ScrollHistory         one page scrolled and painted in a 100,000-line history
 //   BM_ScrollLongLine/1      one page scrolled sideways and painted along the history line of a
 //                            pasted 100,000-term sum (450,000 characters), drawn where it shows;
 //                            /0 the same line drawn whole, as before
+//   BM_ComputeLargeList      the compute-list command on 2,500,000 lines of "1+1" (10 MB), made
+//                            in a temporary folder; reports the time and the process's peak
+//                            resident memory (peak_rss_MB, from getrusage). The peak is the whole
+//                            process's, so run this case alone (--benchmark_filter=ComputeLarge)
 //
 // Run with --benchmark_repetitions=3 --benchmark_report_aggregates_only=true; see RESULTS.md.
 #include <benchmark/benchmark.h>
@@ -29,6 +36,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -236,6 +245,48 @@ void BM_ComputeListRealClipboard(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeListRealClipboard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// The process's peak resident memory so far, in megabytes.
+double PeakResidentMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+void BM_ComputeLargeList(benchmark::State& state) {
+    constexpr int kLines = 2'500'000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<Window>();
+        {
+            // Gone before the run, so that only the file holds the lines.
+            QByteArray bytes;
+            bytes.reserve(kLines * 5);
+            for (int i = 0; i < kLines; ++i)
+                bytes += "1+1\r\n";
+            window->importFile("large.txt", bytes);
+        }
+        state.ResumeTiming();
+
+        window->action("computeFileAction")->trigger();
+
+        state.PauseTiming();
+        const auto* history = static_cast<const app::HistoryModel*>(window->list()->model());
+        if (window->messages.shown != QStringList{QStringLiteral("信息|全部算式已经计算完毕！")} ||
+            window->rows() != kLines || history->line(0) != QStringLiteral("1+1=2.00") ||
+            history->line(kLines - 1) != QStringLiteral("1+1=2.00") || window->form->resultText() != "2.00") {
+            state.SkipWithError("the run did not compute every line");
+            break;
+        }
+        state.counters["peak_rss_MB"] = PeakResidentMegabytes();
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(kLines) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ComputeLargeList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 void BM_CalculateOnLongHistory(benchmark::State& state) {
     Window window;
     window.importFile("list.txt", HundredThousandLines());
@@ -252,6 +303,37 @@ void BM_CalculateOnLongHistory(benchmark::State& state) {
         state.SkipWithError("the calculation failed");
 }
 BENCHMARK(BM_CalculateOnLongHistory)->Unit(benchmark::kMicrosecond);
+
+// One line taken from the middle of a 100,000-line history and put back on top, as deleting the
+// selected line and calculating it again do.
+void BM_RemoveMiddleLine(benchmark::State& state) {
+    Window window;
+    window.importFile("list.txt", HundredThousandLines());
+    window.action("computeFileAction")->trigger();
+    auto* history = static_cast<app::HistoryModel*>(window.list()->model());
+    for (auto _ : state) {
+        const int row = history->rowCount() / 2;
+        const QString line = history->line(row);
+        history->removeLine(row);
+        history->prepend(line, 1);
+    }
+    if (history->rowCount() != kFileLines)
+        state.SkipWithError("the history lost lines");
+}
+BENCHMARK(BM_RemoveMiddleLine)->Unit(benchmark::kMicrosecond);
+
+// The sum command over a 100,000-line history.
+void BM_SumHistory(benchmark::State& state) {
+    Window window;
+    window.importFile("list.txt", HundredThousandLines());
+    window.action("computeFileAction")->trigger();
+    QAction* sum = window.action("sumHistoryAction");
+    for (auto _ : state)
+        sum->trigger();
+    if (window.form->resultText().isEmpty())
+        state.SkipWithError("no sum");
+}
+BENCHMARK(BM_SumHistory)->Unit(benchmark::kMillisecond);
 
 void BM_HistoryPrepend(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));

@@ -71,6 +71,7 @@ class WindowTest : public QObject {
     void deleteLines();
     void clearKeepsResult();
     void horizontalExtent();
+    void lineWidthFollowsApplicationFont();
     void longLineDrawnOnlyWhereItShows();
 
     void alwaysOnTopToggles();
@@ -692,6 +693,22 @@ void WindowTest::horizontalExtent() {
     window.calculate("3");
     QCOMPARE(window.form->horizontalExtent(),
              2 * std::max({width("3=3.00"), width("2=2.00"), width("1=1.00")}));
+}
+
+// The list remembers the widths of the lines it measured; under another application font the
+// same line must be measured afresh.
+void WindowTest::lineWidthFollowsApplicationFont() {
+    Harness window;
+    const QFont original = QApplication::font();
+    window.calculate("12345");
+    QFont larger = original;
+    larger.setPixelSize(40);
+    QApplication::setFont(larger);
+    window.calculate("12345");
+    const int extent = window.form->horizontalExtent();
+    QApplication::setFont(original);
+    const int width = QFontMetrics(larger, window.list()).horizontalAdvance(QStringLiteral("12345=12345.00"));
+    QCOMPARE(extent, 2 * width);
 }
 
 // A line of thousands of characters is drawn only where it shows, and must look exactly as it

@@ -68,7 +68,8 @@ class FaultsTest : public QObject {
 
 void FaultsTest::exportFaults_data() {
     AddColumns();
-    AddRows({{Call::Open, 1}, {Call::Write, 1}, {Call::Fsync, 1}, {Call::Close, 1}, {Call::Rename, 1}});
+    AddRows({{Call::Open, 1}, {Call::Write, 1}, {Call::Fsync, 1}, {Call::Link, 1}, {Call::Close, 1},
+             {Call::Rename, 1}});
 }
 
 void FaultsTest::exportFaults() {
@@ -127,14 +128,17 @@ void FaultsTest::computeListFaults() {
     QVERIFY(window.calls.fired());
     QCOMPARE(window.lastMessage(), shown);
     QVERIFY(!window.desktop.messages.texts().contains(kComputed));
-    QCOMPARE(window.lines(), QStringList{"5=5.00"});
+    // The file is read as the lines are computed: a close that fails comes after them.
+    const QStringList afterFault = Call(call) == Call::Close ? QStringList{"3*4=12.00", "1+2=3.00", "5=5.00"}
+                                                             : QStringList{"5=5.00"};
+    QCOMPARE(window.lines(), afterFault);
     QCOMPARE(FaultyWindow::Read(list), expressions);
     QCOMPARE(window.calls.openDescriptors(), 0);
 
     window.calls.heal();
     window.action("computeFileAction")->trigger();
     QCOMPARE(window.lastMessage(), kComputed);
-    QCOMPARE(window.lines(), (QStringList{"3*4=12.00", "1+2=3.00", "5=5.00"}));
+    QCOMPARE(window.lines(), QStringList({"3*4=12.00", "1+2=3.00"}) + afterFault);
     QCOMPARE(window.entries(), QStringList{"list.txt"});
 }
 
@@ -142,7 +146,8 @@ void FaultsTest::settingsWriteFaults_data() {
     AddColumns();
     // The first open, read and close are those of reading the file the write edits.
     AddRows({{Call::Open, 1}, {Call::Read, 1}, {Call::Close, 1}});
-    AddRows({{Call::Open, 2}, {Call::Write, 1}, {Call::Fsync, 1}, {Call::Close, 2}, {Call::Rename, 1}});
+    AddRows({{Call::Open, 2}, {Call::Write, 1}, {Call::Fsync, 1}, {Call::Link, 1}, {Call::Close, 2},
+             {Call::Rename, 1}});
 }
 
 // Whatever the step, the settings write reports its own text with the file's path, the
@@ -177,7 +182,8 @@ void FaultsTest::settingsWriteFaults() {
 
 void FaultsTest::newSettingsFileFaults_data() {
     AddColumns();
-    AddRows({{Call::Open, 1}, {Call::Write, 1}, {Call::Fsync, 1}, {Call::Close, 1}, {Call::Rename, 1}});
+    // A new file is named in place at once: there is nothing to move over.
+    AddRows({{Call::Open, 1}, {Call::Write, 1}, {Call::Fsync, 1}, {Call::Link, 1}, {Call::Close, 1}});
 }
 
 // No earlier file: a failed first write leaves no file at all, so the next start reads 2.
