@@ -1,28 +1,13 @@
 #include "eval/evaluator.h"
+#include "eval/scan.h"
 
 
 namespace eval {
 
 std::u16string NormalizeOperators(std::u16string_view text) {
     std::u16string out(text);
-    for (char16_t& c : out) {
-        switch (c) {
-        case u'\uFF0B':
-            c = u'+';
-            break;
-        case u'\uFF0D':
-            c = u'-';
-            break;
-        case u'\u00D7':
-            c = u'*';
-            break;
-        case u'\u00F7':
-            c = u'/';
-            break;
-        default:
-            break;
-        }
-    }
+    for (char16_t& c : out)
+        c = detail::normalizedOperator(c);
     // Commas group digits, except where "log" needs one between its base and its value.
     if (out.find(u"log") == std::u16string::npos)
         std::erase(out, u',');

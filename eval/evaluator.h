@@ -86,6 +86,10 @@ void FunctionValues(const OperationCode* codes, const long double* arguments, co
 
 // The value of a bracket-free text.
 double EvaluatePlain(std::u16string_view text, NoticeSink& notices);
+// The value of a typed text that holds no bracket: NormalizeOperators and EvaluatePlain in one,
+// the normalised text written straight into the evaluator's working text rather than into a
+// string of its own and copied from there (a long line needs one copy of itself, not two).
+double EvaluateTyped(std::u16string_view typed, NoticeSink& notices);
 
 // The bracket stages: braces, then square, then round brackets, then the plain rest.
 double CalculateExpression(std::u16string_view normalised, NoticeSink& notices);

@@ -72,6 +72,34 @@ static_assert([] {
 bool isSign(char16_t c) { return c == u'+' || c == u'-'; }
 bool isSignPair(char16_t a, char16_t b) { return isSign(a) && b == u'-'; }
 
+// rules::FoldSigns over the characters [0, n) where they stand; returns the folded length. Both
+// passes write no further than they have read.
+std::size_t foldSignsInPlace(char16_t* text, std::size_t n) {
+    // Replacing the first "--" again and again equals one pass from the left, because the "+"
+    // it writes can never start or end another "--".
+    std::size_t once = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text[i] == u'-' && i + 1 < n && text[i + 1] == u'-') {
+            text[once++] = u'+';
+            ++i;
+        } else {
+            text[once++] = text[i];
+        }
+    }
+    // "+-" -> "-" repeated: each "-" swallows every "+" right before it, including one that
+    // only comes to stand there because an earlier fold removed what was between. A "--" made
+    // here stays for the next cycle.
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < once; ++i) {
+        const char16_t c = text[i];
+        if (c == u'-')
+            while (out > 0 && text[out - 1] == u'+')
+                --out;
+        text[out++] = c;
+    }
+    return out;
+}
+
 // One rewriting step, before it is computed: the characters [from, to) give way to the result of
 // ApplyOperation on the characters [argFrom, argTo) with the code.
 struct Cut {
@@ -132,6 +160,29 @@ public:
         assert(m_gapStart == 0);
         return {m_buf.get() + m_backStart, size()};
     }
+    // The whole text in one piece: as it stands where one part is empty, else gathered before the
+    // gap.
+    std::u16string_view whole() {
+        if (m_gapStart == 0)
+            return {m_buf.get() + m_backStart, size()};
+        if (m_backStart == m_backEnd)
+            return {m_buf.get() + m_frontAt, m_gapStart};
+        return prefix(size());
+    }
+
+    // The whole text in one piece before the gap, to be rewritten where it stands; shrink() then
+    // takes the length it came to, no more than it was.
+    char16_t* gathered() {
+        moveGap(size());
+        return m_buf.get() + m_frontAt;
+    }
+
+    void shrink(std::size_t size) {
+        assert(m_backStart == m_backEnd && size <= m_gapStart);
+        m_gapStart = size;
+        m_shift = m_backStart - m_gapStart;
+    }
+
     // Unsigned arithmetic wraps, so i + m_shift is the buffer index of place i after the gap
     // wherever that part lies.
     char16_t operator[](std::size_t i) const { return m_buf[i < m_gapStart ? m_frontAt + i : i + m_shift]; }
@@ -472,10 +523,19 @@ void accumulateLeads(__m128i (&found)[sizeof...(K)], __m128i c0, __m128i c1, std
 
 // One pass over a text: which tracked signs stand in it and which of the names before the
 // inverse ones may (their first two letters stand together), as live bits; and, in `pairs`,
-// every place where a sign is followed by "-", from the left. Eight places at a time where the
-// processor offers it: the pass is over the whole text at the start of every calculation.
-std::uint32_t surveyText(std::u16string_view text, std::vector<std::size_t>& pairs) {
+// every place where a sign is followed by "-", from the left, the first `limit` of them
+// (`overflow` tells whether there were more). Eight places at a time where the processor offers
+// it: the pass is over the whole text at the start of every calculation.
+[[gnu::noinline]] std::uint32_t surveyText(std::u16string_view text, std::vector<std::size_t>& pairs,
+                                            std::size_t limit, bool& overflow) {
     const std::size_t n = text.size();
+    overflow = false;
+    const auto addPair = [&](std::size_t at) {
+        if (pairs.size() < limit)
+            pairs.push_back(at);
+        else
+            overflow = true;
+    };
     std::uint32_t present = 0;
     std::size_t i = 0;
 #ifdef __SSE2__
@@ -493,7 +553,7 @@ std::uint32_t surveyText(std::u16string_view text, std::vector<std::size_t>& pai
         const __m128i sign = _mm_or_si128(lanesOf(c0, u'+'), lanesOf(c0, u'-'));
         const __m128i pair = _mm_and_si128(sign, lanesOf(c1, u'-'));
         for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(pair)); mask != 0; mask &= mask - 1) {
-            pairs.push_back(i + static_cast<std::size_t>(std::countr_zero(mask)) / 2);
+            addPair(i + static_cast<std::size_t>(std::countr_zero(mask)) / 2);
             mask &= mask - 1; // both bytes of the character
         }
     }
@@ -514,7 +574,7 @@ std::uint32_t surveyText(std::u16string_view text, std::vector<std::size_t>& pai
             if (c == kNames[k][0] && next == kNames[k][1])
                 present |= nameBit(k);
         if (isSignPair(c, next))
-            pairs.push_back(i);
+            addPair(i);
     }
     return present;
 }
@@ -781,13 +841,14 @@ public:
 
     // The sign folding of a cycle. Folding acts on each run of "+" and "-" on its own, so only
     // runs that hold a pair are folded; pairs arise only where a step or a fold just wrote.
-    void fold() {
+    [[gnu::always_inline]] void fold() {
         if (m_pending.empty())
             return;
-        if (m_pending.size() > kLocalFoldLimit) {
-            // Many pairs at once (as in a typed "1+-2+-3+-4..."): one pass over the whole text.
-            const std::u16string folded = rules::FoldSigns(all());
-            m_text.assign(folded, roomForNames(countLetters(folded)));
+        if (m_manyPairs || m_pending.size() > kLocalFoldLimit) {
+            // Many pairs at once (as in a typed "1+-2+-3+-4..."): one pass over the whole text,
+            // where it stands (folding only shortens it, and leaves its letters as they were).
+            const std::size_t size = m_text.size();
+            m_text.shrink(foldSignsInPlace(m_text.gathered(), size));
             restart();
             return;
         }
@@ -828,7 +889,7 @@ public:
     }
 
     // The rule order of one cycle on a folded text; nothing when the text is a plain number.
-    std::optional<Cut> nextStep() {
+    [[gnu::always_inline]] std::optional<Cut> nextStep() {
         const std::size_t bang = first(0);
         const std::size_t caret = first(1);
         const std::size_t product = std::min(first(2), first(3));
@@ -880,6 +941,11 @@ public:
 
 private:
     static constexpr std::size_t kLocalFoldLimit = 16;
+    // The pairs a new text's survey lists at most. Between a survey and the fold that follows it
+    // comes at most one step, whose cut holds at most a few signs, so a text with more pairs than
+    // this still holds more than kLocalFoldLimit at that fold and is folded whole: the places of
+    // the rest are never asked for (a text of a million "+-" would list megabytes of them).
+    static constexpr std::size_t kSurveyPairLimit = 64;
 
     // The first occurrence of a tracked sign, or npos.
     std::size_t first(std::size_t k) {
@@ -1062,10 +1128,10 @@ private:
     // and the short names may (their first two letters stand together somewhere), and the pairs
     // to fold, which then wait for the next fold. Where each first stands is searched for when it
     // is first asked for, from the start; a sign or a name the text lacks is never searched for.
-    void restart() {
-        // A new text has its gap at the start, so it reads in one piece without moving the gap
-        // (and the whole text with it) to the end and back again.
-        const std::u16string_view text = m_text.wholeAfterAssign();
+    [[gnu::always_inline]] void restart() {
+        // A new text has its gap at the start, and a text folded whole has it at the end, so it
+        // reads in one piece without moving the gap (and the whole text with it).
+        const std::u16string_view text = m_text.whole();
         m_signHint.fill(npos);
         m_nameHint.fill(npos);
         m_nameFound.fill(false);
@@ -1074,7 +1140,7 @@ private:
         m_pending.clear();
         m_next.clear();
         // A sign or a name the text lacks never comes: no step writes one.
-        m_live = surveyText(text, m_pending);
+        m_live = surveyText(text, m_pending, kSurveyPairLimit, m_manyPairs);
         for (std::uint32_t live = m_live; live != 0; live &= live - 1) {
             const auto bit = static_cast<std::size_t>(std::countr_zero(live));
             if (bit < kTracked.size())
@@ -1106,6 +1172,7 @@ private:
     std::size_t m_blockingHint = 0;
     bool m_namesLeft = true;
     std::vector<std::size_t> m_pending; // positions in runs of signs that may hold a pair
+    bool m_manyPairs = false;           // the survey found more pairs than it lists
     std::vector<std::size_t> m_next;
     GeneralText m_value; // the result of the step being applied
 };
@@ -1138,29 +1205,8 @@ Cut literalCut(std::u16string_view text) {
 namespace rules {
 
 std::u16string FoldSigns(std::u16string_view text) {
-    // Replacing the first "--" again and again equals one pass from the left, because the "+"
-    // it writes can never start or end another "--".
-    std::u16string once;
-    once.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'-' && i + 1 < text.size() && text[i + 1] == u'-') {
-            once += u'+';
-            ++i;
-        } else {
-            once += text[i];
-        }
-    }
-    // "+-" -> "-" repeated: each "-" swallows every "+" right before it, including one that
-    // only comes to stand there because an earlier fold removed what was between. A "--" made
-    // here stays for the next cycle.
-    std::u16string out;
-    out.reserve(once.size());
-    for (char16_t c : once) {
-        if (c == u'-')
-            while (!out.empty() && out.back() == u'+')
-                out.pop_back();
-        out += c;
-    }
+    std::u16string out(text);
+    out.resize(foldSignsInPlace(out.data(), out.size()));
     return out;
 }
 
@@ -1208,7 +1254,7 @@ namespace {
 // A text of number characters, with a "-" only in front or as an exponent sign, is a plain
 // number with nothing to fold: the common content of a bracket, read without setting up a
 // working text.
-bool isBareNumber(std::u16string_view text) {
+[[gnu::always_inline]] inline bool isBareNumber(std::u16string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i)
         if (!detail::isNumberChar(text[i]) && !(text[i] == u'-' && (i == 0 || isExponentSign(text, i))))
             return false;
@@ -1224,6 +1270,29 @@ WorkingText startWork(std::u16string_view text) {
             return WorkingText(std::move(swept));
     }
     return WorkingText(text, letters);
+}
+
+} // namespace
+
+namespace {
+
+double readPlainNumber(std::u16string_view text) {
+    const double value = static_cast<double>(ReadNumber(text));
+    if (std::isinf(value))
+        ThrowOverflow();
+    return value;
+}
+
+// The cycles on a working text until a plain number is left: EvaluatePlain's loop.
+[[gnu::noinline]] double runCycles(WorkingText& work, NoticeSink& notices) {
+    // A loop, not one call per step: a long expression must not exhaust the stack.
+    for (;;) {
+        work.fold();
+        const std::optional<Cut> cut = work.nextStep();
+        if (!cut)
+            return readPlainNumber(work.all());
+        work.apply(*cut, notices);
+    }
 }
 
 } // namespace
@@ -1248,6 +1317,56 @@ double EvaluatePlain(std::u16string_view text, NoticeSink& notices) {
         }
         work.apply(*cut, notices);
     }
+}
+
+double EvaluateTyped(std::u16string_view typed, NoticeSink& notices) {
+    // The letters are the typed ones (the mapping touches signs alone).
+    const std::size_t letters = countLetters(typed);
+    if (letters != 0 && typed.size() >= kMinSweep) {
+        // A long text of names is likely taken by the one pass, which writes a text of its own:
+        // a working text set up here first, with its room for the names' values, would be fresh
+        // memory of several times the text's size for nothing. So the normalised text is read
+        // from a string of its own, as the bracket stages leave it.
+        return EvaluatePlain(NormalizeOperators(typed), notices);
+    }
+    // NormalizeOperators' work, written backwards straight into the working text's buffer: "log",
+    // which decides whether the commas go, is the typed one too.
+    const bool dropCommas = typed.find(kNames[kLog]) == npos;
+    GapText text;
+    char16_t* const end = text.prepareBackwards(typed.size(), roomForNames(letters));
+    char16_t* at = end;
+    const auto put = [&](char16_t c) {
+        if (c != u',' || !dropCommas)
+            *--at = detail::normalizedOperator(c);
+    };
+    std::size_t i = typed.size();
+#ifdef __SSE2__
+    // Eight characters at a time where none is a comma or a sign to map (all of them from U+00D7
+    // on), as in nearly all of a long line.
+    const __m128i comma = _mm_set1_epi16(u',');
+    const __m128i belowMapped = _mm_set1_epi16(static_cast<short>(u'\u00D7' - 1));
+    for (; i >= 8; i -= 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(typed.data() + i - 8));
+        const __m128i plain = _mm_cmpeq_epi16(_mm_subs_epu16(c, belowMapped), _mm_setzero_si128());
+        const __m128i special = _mm_andnot_si128(plain, _mm_set1_epi16(-1));
+        if (_mm_movemask_epi8(_mm_or_si128(special, _mm_cmpeq_epi16(c, comma))) == 0) {
+            at -= 8;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), c);
+            continue;
+        }
+        for (std::size_t k = i; k > i - 8; --k)
+            put(typed[k - 1]);
+    }
+#endif
+    for (; i > 0; --i)
+        put(typed[i - 1]);
+    text.settleBackwards(static_cast<std::size_t>(end - at));
+    const std::u16string_view normalised = text.wholeAfterAssign();
+    if (isBareNumber(normalised))
+        return readPlainNumber(normalised);
+    // Too short for the one pass, or without a name (startWork's choice).
+    WorkingText work(std::move(text));
+    return runCycles(work, notices);
 }
 
 } // namespace eval

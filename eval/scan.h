@@ -15,6 +15,23 @@ namespace eval::detail {
 
 inline bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// The operator a full-width sign or a multiplication or division sign stands for, or the
+// character itself: NormalizeOperators' mapping, one character at a time.
+inline char16_t normalizedOperator(char16_t c) {
+    switch (c) {
+    case u'\uFF0B':
+        return u'+';
+    case u'\uFF0D':
+        return u'-';
+    case u'\u00D7':
+        return u'*';
+    case u'\u00F7':
+        return u'/';
+    default:
+        return c;
+    }
+}
+
 // Digits, the point and the capital E make up the numbers the rules scan over.
 inline bool isNumberChar(char16_t c) { return isDigit(c) || c == u'.' || c == u'E'; }
 

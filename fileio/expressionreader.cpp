@@ -245,6 +245,7 @@ void ExpressionReader::decide(bool firstLine) {
 
 bool ExpressionReader::next(std::u16string& line) {
     m_raw.clear();
+    m_lineBytes = 0;
     bool ended = false; // by a line end
     for (;;) {
         if (m_pos == m_end && !fill())
@@ -289,6 +290,10 @@ bool ExpressionReader::next(std::u16string& line) {
     } else {
         line = Decode(raw, m_encoding.value_or(Encoding::Gbk));
     }
+    m_lineBytes = m_raw.size();
+    // A long line's bytes make room for its computation; short lines keep reusing the buffer.
+    if (m_raw.capacity() > kChunk)
+        std::string().swap(m_raw);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "fileio/replacement.h"
 #include "fileio/textcodec.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,8 +49,9 @@ public:
     bool next(std::u16string& line);
     // The line next() gave last, counted from 1.
     long lineNumber() const { return m_line; }
-    // The bytes of the line being read so far: what an allocation failure was building.
-    std::size_t lineBytes() const { return m_raw.size(); }
+    // The bytes of the line being read so far, or of the line read last: what an allocation
+    // failure was building or computing.
+    std::size_t lineBytes() const { return std::max(m_raw.size(), m_lineBytes); }
     // 0, or the error number of a read that failed (a file read in part is no file read).
     int error() const { return m_error; }
     // Closes an opened file; 0, or the error number of a read or close that failed.
@@ -88,6 +90,7 @@ private:
     off_t m_spoolSize = 0;
 
     std::string m_raw;
+    std::size_t m_lineBytes = 0;
     long m_line = 0;
 };
 

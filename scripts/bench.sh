@@ -21,6 +21,8 @@ echo "== velmora-cli against bc -l"
 build/dev/bench/peer_compare 100000 100000 5 3
 echo "== files: velmora-cli's peak memory and time on large files, pipes and one long line"
 bash bench/files.sh build/dev
+echo "== engine: peak memory on one line of 25 and 50 MB, per kind of line"
+build/dev/bench/longline_memory 25 50
 echo "== window: compute list, export, history"
 QT_QPA_PLATFORM=offscreen build/dev/bench/window_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 echo "== window: start and idle memory"

@@ -89,3 +89,30 @@ TEST(ResultSum, AddsTheShownTexts) {
 }
 
 } // namespace
+
+namespace {
+
+// A long text without brackets is normalised on its way into the evaluator, eight characters at a
+// time where none needs it: full-width and multiplication signs and grouping commas at every
+// place of those blocks give what NormalizeOperators' text gives, and the expression stays as typed.
+TEST(RunCalculation, LongTextsWithoutBracketsAreNormalisedOnTheWay) {
+    const char16_t* const numbers[] = {u"1,000", u"2.5", u"3", u"12,5", u"4", u"7", u"0.25", u"1,2,3", u"8"};
+    const char16_t* const operators[] = {u"\uFF0B", u"\u00D7", u"\uFF0D", u"\u00F7", u"+", u"-", u"*", u"/", u"+"};
+    for (std::size_t shift = 0; shift < 9; ++shift) {
+        std::u16string text(shift, u'1');
+        for (int term = 0; term < 300; ++term) {
+            text += operators[(term * 7 + shift) % std::size(operators)];
+            text += numbers[(term * 5 + shift) % std::size(numbers)];
+        }
+        text += u"=";
+        RecordingSink sink, reference;
+        const Calculation c = RunCalculation(text, 4, sink);
+        const std::u16string expression = text.substr(0, text.size() - 1);
+        EXPECT_EQ(c.expression, expression);
+        ASSERT_EQ(c.status, CalculationStatus::Ok) << u8(c.detail);
+        EXPECT_EQ(FormatGeneral(c.value), FormatGeneral(EvaluatePlain(NormalizeOperators(expression), reference)));
+        EXPECT_EQ(sink.notices.size(), reference.notices.size());
+    }
+}
+
+} // namespace

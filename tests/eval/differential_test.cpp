@@ -537,3 +537,77 @@ TEST(Differential, BracketValuesLongerThanTheirPairs) {
 }
 
 } // namespace
+
+namespace {
+
+// Texts with more sign pairs than the evaluator's first survey lists (64) and around that number:
+// the first fold, and every fold that the "--" left by "-+-" needs, goes over the whole text where
+// it stands, while a step between the survey and the fold takes some pairs away.
+TEST(Differential, TextsWithMoreSignPairsThanTheSurveyListsMatchTheStepByStepProcedure) {
+    static const char16_t* const kTerms[] = {u"0.5", u"2",  u"3",   u"1.5", u"1E-5", u"2.5E-3", u"12",
+                                             u"3!",  u"2^3", u"ln2", u"7",   u"0.125"};
+    // "-+-" and "+--" leave a "--" that the next sum fails on: only now and then.
+    static const char16_t* const kOperators[] = {u"+-", u"--", u"+-", u"*-", u"+", u"-", u"/-", u"-+-", u"+--"};
+    const long count = textCount(400, 10);
+    long valued = 0;
+    ASSERT_NO_FATAL_FAILURE(compareGenerated(
+        count, 64064,
+        [](std::mt19937& rng) {
+            std::u16string text;
+            const int terms = static_cast<int>(rng() % 160) + 40;
+            const bool unsettled = rng() % 4 == 0;
+            for (int t = 0; t < terms; ++t) {
+                if (t > 0)
+                    text += kOperators[rng() % (unsettled && rng() % 8 == 0 ? std::size(kOperators) : 7)];
+                text += kTerms[rng() % std::size(kTerms)];
+            }
+            return text;
+        },
+        valued));
+    EXPECT_GT(valued * 3, count) << valued << " of " << count << " texts gave a value";
+}
+
+// RunCalculation takes a text without brackets straight to the evaluator, normalising it on the
+// way: the same value, failure and notices as the procedure on NormalizeOperators' text, the
+// expression as typed less one "=".
+TEST(Differential, TypedTextsWithoutBracketsMatchTheStepByStepProcedure) {
+    static const char16_t* const kPieces[] = {u"1",  u"2.5", u"3",  u"1,000", u"0.5", u"+",    u"-",
+                                              u"*",  u"/",   u"^",  u"!",     u",",   u"\uFF0B", u"\uFF0D",
+                                              u"\u00D7", u"\u00F7", u"log2,8", u"sin", u"arccos0.5", u"+-",
+                                              u"--", u" ",   u"=",  u"E",     u"7"};
+    const long count = textCount(20000);
+    std::mt19937 rng(7731);
+    long valued = 0;
+    for (long i = 0; i < count; ++i) {
+        std::u16string text;
+        const int pieces = static_cast<int>(rng() % (i % 10 == 0 ? 120 : 12)) + 1;
+        for (int p = 0; p < pieces; ++p)
+            text += p % 2 == 0 && rng() % 4 != 0 ? kPieces[rng() % 5] : kPieces[rng() % std::size(kPieces)];
+        evaltest::RecordingSink sink;
+        const Calculation c = RunCalculation(text, 3, sink);
+        const std::u16string_view expected =
+            !text.empty() && text.back() == u'=' ? std::u16string_view(text).substr(0, text.size() - 1) : text;
+        ASSERT_EQ(u8(c.expression), u8(expected));
+        const Exact literal =
+            exactOutcome([&](NoticeSink& s) { return literalCalculate(NormalizeOperators(expected), s); });
+        Exact fast;
+        fast.notices = sink.notices;
+        if (c.status == CalculationStatus::Ok) {
+            fast.value = u8(FormatGeneral(c.value));
+            ASSERT_EQ(c.result, FormatDisplay(c.value, 3));
+            ++valued;
+        } else {
+            ASSERT_EQ(c.status, CalculationStatus::Error) << u8(text);
+        }
+        ASSERT_EQ(fast.value, literal.value) << u8(text);
+        ASSERT_EQ(c.status == CalculationStatus::Ok, literal.failure.empty()) << u8(text);
+        if (!literal.failure.empty()) {
+            const std::string failure = literal.failure.substr(literal.failure.find(": ") + 2);
+            ASSERT_EQ(u8(c.detail), failure) << u8(text);
+        }
+        ASSERT_TRUE(fast.notices == literal.notices) << u8(text);
+    }
+    EXPECT_GT(valued * 10, count) << valued << " of " << count << " texts gave a value";
+}
+
+} // namespace
