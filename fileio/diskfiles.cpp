@@ -45,35 +45,6 @@ void CloseQuietly(SystemCalls& calls, int fd) {
     errno = saved;
 }
 
-struct StreamCookie {
-    SystemCalls* calls;
-    int fd;
-};
-
-ssize_t StreamRead(void* cookie, char* buffer, std::size_t size) {
-    auto* c = static_cast<StreamCookie*>(cookie);
-    for (;;) {
-        errno = 0;
-        const ssize_t got = c->calls->read(c->fd, buffer, size);
-        if (got >= 0)
-            return got;
-        if (errno != EINTR) {
-            errno = LastError();
-            return -1;
-        }
-    }
-}
-
-int StreamClose(void* cookie) {
-    auto* c = static_cast<StreamCookie*>(cookie);
-    errno = 0;
-    const int result = c->calls->close(c->fd);
-    const int error = result == 0 ? 0 : LastError();
-    delete c;
-    errno = error;
-    return result == 0 ? 0 : -1;
-}
-
 } // namespace
 
 SystemCalls& HostSystemCalls() {
@@ -117,35 +88,6 @@ int ReadRegularFile(SystemCalls& calls, const std::string& path, ByteSink& sink)
     }
     errno = 0;
     return calls.close(fd) == 0 ? 0 : LastError();
-}
-
-std::FILE* OpenReadStream(SystemCalls& calls, const std::string& path) {
-    errno = 0;
-    // A FIFO is waited for: its writer may come later (a shell's process substitution).
-    const int fd = calls.open(path.c_str(), O_RDONLY | kOpenFlags, 0);
-    if (fd < 0) {
-        errno = LastError();
-        return nullptr;
-    }
-    struct stat info {};
-    int error = 0;
-    errno = 0;
-    if (calls.fstat(fd, &info) != 0)
-        error = LastError();
-    else if (S_ISDIR(info.st_mode))
-        error = EISDIR;
-    else if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode))
-        error = ENODEV; // a device may never end: /dev/zero is one endless line
-    if (error == 0) {
-        auto* cookie = new StreamCookie{&calls, fd};
-        if (std::FILE* stream = fopencookie(cookie, "rb", {StreamRead, nullptr, nullptr, StreamClose}))
-            return stream;
-        error = LastError();
-        delete cookie;
-    }
-    CloseQuietly(calls, fd);
-    errno = error;
-    return nullptr;
 }
 
 int ReplaceFile(SystemCalls& calls, const std::string& path, std::string_view bytes, Targets targets) {

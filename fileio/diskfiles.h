@@ -1,6 +1,7 @@
 #pragma once
-// The file layer under the window and the command line: whole files read, expression files
-// opened as streams, results and settings files replaced in one step (see replacement.h). Every system call goes
+// The file layer under the window and the command line: whole files read (the settings file),
+// expression files read a line at a time (expressionreader.h), results and settings files
+// replaced in one step (replacement.h). Every system call goes
 // through SystemCalls, so tests can make any single step fail the way a full disk, a lost
 // permission, a bad sector or an exhausted descriptor table makes it fail (CI runs as root,
 // where no permission bit makes a file unwritable).
@@ -8,7 +9,6 @@
 // Failures are reported as the system's error number (errno), never as a half-done result.
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -47,11 +47,6 @@ struct ByteSink {
 // without a writer would block for good) and anything but a regular file is refused with
 // EACCES: a device such as /dev/zero never ends. A failing close is a failure too.
 int ReadRegularFile(SystemCalls& calls, const std::string& path, ByteSink& sink);
-
-// Opens an expression file as a stream whose reads and close go through `calls`: a regular
-// file or a pipe (whose writer ends it). A folder gives EISDIR, a device or socket ENODEV.
-// Null with errno set on failure. fclose reports a failing close.
-std::FILE* OpenReadStream(SystemCalls& calls, const std::string& path);
 
 // What a replacement may do with a path that is not a regular file.
 // Replacing a file: see FileReplacement in replacement.h.
