@@ -158,3 +158,19 @@ INSTANTIATE_TEST_SUITE_P(EachStep, ExpressionFileFaults,
                          testing::ValuesIn(Faults({Call::Open, Call::Read, Call::Close})), Name);
 
 } // namespace
+
+namespace {
+
+// A file system without unnamed files (O_TMPFILE answered with EOPNOTSUPP, as some network and
+// FUSE file systems answer): the results file goes through a named hidden temporary instead,
+// and the folder ends as cleanly.
+TEST_F(CliFaults, FolderWithoutUnnamedFiles) {
+    m_calls.fail(Call::Open, EOPNOTSUPP, 2); // the expression file's open comes first
+    EXPECT_EQ(Run(), cli::kAllSucceeded) << m_err.str();
+    EXPECT_TRUE(m_calls.fired());
+    EXPECT_EQ(Slurp(m_results), "1+2=3.00\r\n3*4=12.00\r\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"list.txt", "results.txt"}));
+    EXPECT_EQ(m_calls.openDescriptors(), 0);
+}
+
+} // namespace
