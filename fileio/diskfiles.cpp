@@ -1,5 +1,6 @@
 #include "fileio/diskfiles.h"
 
+#include "fileio/callerrors.h"
 #include "fileio/replacement.h"
 
 #include <cerrno>
@@ -10,6 +11,9 @@
 namespace fileio {
 
 namespace {
+
+using detail::CloseQuietly;
+using detail::LastError;
 
 class HostCalls final : public SystemCalls {
   public:
@@ -33,17 +37,7 @@ class HostCalls final : public SystemCalls {
 
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
 
-// errno after a failed call; one that failed without saying why counts as an I/O error.
-int LastError() {
-    return errno != 0 ? errno : EIO;
-}
 
-// Closes a descriptor whose use already failed: that first failure is the one reported.
-void CloseQuietly(SystemCalls& calls, int fd) {
-    const int saved = errno;
-    calls.close(fd);
-    errno = saved;
-}
 
 } // namespace
 

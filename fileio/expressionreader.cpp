@@ -1,5 +1,7 @@
 #include "fileio/expressionreader.h"
 
+#include "fileio/callerrors.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -11,11 +13,10 @@ namespace fileio {
 
 namespace {
 
+using detail::LastError;
+
 constexpr char kEndOfFile = '\x1A';
 
-int LastError() {
-    return errno != 0 ? errno : EIO;
-}
 
 bool IsAscii(std::string_view bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -179,54 +180,34 @@ bool ExpressionReader::fill() {
 }
 
 void ExpressionReader::lookAhead() {
-    std::vector<char> piece(std::max<std::size_t>(m_chunk, 4096));
-    if (m_regular) {
-        // The rest of a regular file is checked at an offset of its own; the reading goes on
-        // where it was.
-        off_t at = m_offset;
-        while (!m_checkDone && !m_check.failed()) {
-            errno = 0;
-            const ssize_t got = m_calls.pread(m_fd, piece.data(), piece.size(), at);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                m_error = LastError();
-                m_ended = true;
-                return;
-            }
-            if (got == 0)
-                break;
-            at += got;
-            check(piece.data(), static_cast<std::size_t>(got));
-        }
-        m_checkDone = true;
-        return;
-    }
-    // A pipe's bytes can be read once only: they wait in the spool until the lines reach them.
-    if (m_spool < 0 && (m_spool = OpenSpool()) < 0) {
+    // The rest of a regular file is checked at an offset of its own, and the reading goes on
+    // where it was; a pipe's bytes can be read once only, so they wait in the spool until the
+    // lines reach them.
+    if (!m_regular && m_spool < 0 && (m_spool = OpenSpool()) < 0) {
         m_error = LastError();
         m_ended = true;
         return;
     }
+    std::vector<char> piece(std::max<std::size_t>(m_chunk, 4096));
+    off_t at = m_offset;
     while (!m_checkDone && !m_check.failed()) {
         errno = 0;
-        const ssize_t got = m_calls.read(m_fd, piece.data(), piece.size());
+        const ssize_t got = m_regular ? m_calls.pread(m_fd, piece.data(), piece.size(), at)
+                                      : m_calls.read(m_fd, piece.data(), piece.size());
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
+        if (got < 0 || (!m_regular && got > 0 && !WriteAll(m_spool, piece.data(), static_cast<std::size_t>(got)))) {
             m_error = LastError();
             m_ended = true;
             return;
         }
         if (got == 0)
             break;
-        if (!WriteAll(m_spool, piece.data(), static_cast<std::size_t>(got))) {
-            m_error = LastError();
-            m_ended = true;
-            return;
+        at += got;
+        if (!m_regular) {
+            m_spoolSize += got;
+            m_offset += got;
         }
-        m_spoolSize += got;
-        m_offset += got;
         check(piece.data(), static_cast<std::size_t>(got));
     }
     m_checkDone = true;

@@ -1,5 +1,7 @@
 #include "fileio/replacement.h"
 
+#include "fileio/callerrors.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -13,6 +15,9 @@ namespace fileio {
 
 namespace {
 
+using detail::CloseQuietly;
+using detail::LastError;
+
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
 constexpr std::size_t kBufferSize = 1 << 16;
 constexpr std::string_view kTemporaryTag = ".velmora-";
@@ -20,15 +25,7 @@ constexpr std::string_view kTemporaryEnd = ".tmp";
 // Long enough to tell whose temporary it is, short enough to stay under NAME_MAX.
 constexpr std::size_t kNameInTemporary = 96;
 
-int LastError() {
-    return errno != 0 ? errno : EIO;
-}
 
-void CloseQuietly(SystemCalls& calls, int fd) {
-    const int saved = errno;
-    calls.close(fd);
-    errno = saved;
-}
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
