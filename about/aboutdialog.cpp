@@ -87,6 +87,7 @@ AboutDialog::AboutDialog(ui::UrlOpener& urls, QWidget* parent)
 
     m_notice->setObjectName(QStringLiteral("notice"));
     m_notice->setGeometry(16, 156, 265, 81);
+    m_notice->setAccessibleName(QStringLiteral("使用提示和免责声明"));
     m_notice->setReadOnly(true);
     m_notice->setPlainText(kUsageNotice);
     m_notice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -97,7 +98,8 @@ AboutDialog::AboutDialog(ui::UrlOpener& urls, QWidget* parent)
     m_closeButton->setGeometry(200, 248, 81, 29);
     m_closeButton->setDefault(true);
     connect(m_closeButton, &QPushButton::clicked, this, &AboutDialog::closeBox);
-    // Tab goes down the links as they stand, then to the close button.
+    // Tab goes down the links as they stand, then to the close button. The box opens on the
+    // close button (see showEvent), so Enter closes it rather than following the first link.
     setTabOrder(m_homePageLink, m_forumLink);
     setTabOrder(m_forumLink, m_bugMailLink);
     setTabOrder(m_bugMailLink, m_closeButton);
@@ -109,8 +111,11 @@ void AboutDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         if (QScreen* screen = this->screen()) {
-            move(screen->availableGeometry().center() - rect().center());
+            // By the client area, not move()'s frame: Qt learns the frame's size only once the
+            // window manager has framed the box, so move() put the later openings lower.
+            setGeometry(QRect(screen->availableGeometry().center() - rect().center(), size()));
         }
+        m_closeButton->setFocus(Qt::OtherFocusReason);
     }
 }
 

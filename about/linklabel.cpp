@@ -1,5 +1,7 @@
 #include "about/linklabel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,12 +12,49 @@
 
 namespace about {
 
+namespace {
+
+// Qt presents every QLabel as static text, so a screen reader would never say "link" nor offer
+// to follow it; this interface gives the link its role and a press action.
+class LinkAccessible final : public QAccessibleWidget {
+  public:
+    explicit LinkAccessible(LinkLabel* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const LinkLabel*>(widget())->text();
+        return QAccessibleWidget::text(type);
+    }
+    QStringList actionNames() const override {
+        return QStringList(pressAction()) + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            static_cast<LinkLabel*>(widget())->activate();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface* CreateLinkAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String(LinkLabel::staticMetaObject.className()))
+        return nullptr;
+    auto* link = qobject_cast<LinkLabel*>(object);
+    return link ? new LinkAccessible(link) : nullptr;
+}
+
+} // namespace
+
 LinkLabel::LinkLabel(const QString& text, QUrl url, ui::UrlOpener& urls, QWidget* parent)
     : QLabel(text, parent), m_url(std::move(url)), m_urls(urls) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(text);
-    setAccessibleDescription(QStringLiteral("链接：按回车键或空格键打开"));
+    // Once for the program; the factory answers for link labels only.
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&CreateLinkAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setTextColour(Qt::blue);
 }
 
@@ -26,6 +65,10 @@ void LinkLabel::setTextColour(const QColor& colour) {
     colours.setColor(QPalette::WindowText, ui::ReadableTextColour(colour, around.color(QPalette::Window),
                                                                    around.color(QPalette::WindowText)));
     setPalette(colours);
+}
+
+void LinkLabel::activate() {
+    m_urls.open(m_url);
 }
 
 void LinkLabel::enterEvent(QEnterEvent* event) {
@@ -57,7 +100,7 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (clicked) {
         event->accept();
-        m_urls.open(m_url);
+        activate();
         return;
     }
     QLabel::mouseReleaseEvent(event);
@@ -67,7 +110,7 @@ void LinkLabel::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat()) {
         event->accept();
-        m_urls.open(m_url);
+        activate();
         return;
     }
     QLabel::keyPressEvent(event);
@@ -80,6 +123,9 @@ void LinkLabel::paintEvent(QPaintEvent* event) {
     QStylePainter painter(this);
     QStyleOptionFocusRect frame;
     frame.initFrom(this);
+    // Some styles (Fusion among them) draw the frame only right after a Tab; a link that has
+    // the focus shows it however the focus came.
+    frame.state |= QStyle::State_KeyboardFocusChange;
     frame.backgroundColor = palette().color(QPalette::Window);
     painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
 }

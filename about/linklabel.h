@@ -1,7 +1,9 @@
 #pragma once
 // A label that acts as a web link: blue at rest, red while the pointer is over it, a hand
 // cursor, and the address handed to the URL opener when clicked. From the keyboard it takes the
-// focus with Tab (drawing a focus frame) and opens with Enter or Space.
+// focus with Tab (drawing a focus frame) and opens with Enter or Space. Assistive technology
+// meets it as a link named by its text, with its tooltip as the description and a press
+// action that opens it.
 
 #include "ui/platform.h"
 
@@ -16,6 +18,8 @@ class LinkLabel : public QLabel {
     LinkLabel(const QString& text, QUrl url, ui::UrlOpener& urls, QWidget* parent = nullptr);
 
     const QUrl& url() const { return m_url; }
+    // Hands the address to the URL opener, as a click does.
+    void activate();
 
   protected:
     void enterEvent(QEnterEvent* event) override;

@@ -2,8 +2,12 @@
 
 #include "about/links.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -17,6 +21,13 @@ class RecordingUrlOpener final : public ui::UrlOpener {
 
 QColor TextColour(const QLabel* label) {
     return label->palette().color(QPalette::WindowText);
+}
+
+// A key as the user types it: to whatever has the focus.
+void TypeKey(Qt::Key key) {
+    QWidget* target = QApplication::focusWidget();
+    QVERIFY(target);
+    QTest::keyClick(target, key);
 }
 
 } // namespace
@@ -97,6 +108,122 @@ class AboutDialogTest : public QObject {
         QVERIFY(!m_form->isVisible());
         QCOMPARE(m_form->result(), int(QDialog::Accepted));
         QVERIFY(m_urls->opened.isEmpty());
+    }
+
+    // Every opening, also after the last one left the focus on a link.
+    void opensWithTheFocusOnTheCloseButton() {
+        auto* close = m_form->findChild<QPushButton*>(QStringLiteral("closeButton"));
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(close));
+        TypeKey(Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != close);
+        TypeKey(Qt::Key_Escape);
+        QVERIFY(!m_form->isVisible());
+
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(close));
+    }
+
+    // Typed into the box as it opens: Enter must close it, never follow a link.
+    void enterAndEscapeCloseTheBox_data() {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter") << Qt::Key_Return << int(QDialog::Accepted);
+        QTest::newRow("keypad Enter") << Qt::Key_Enter << int(QDialog::Accepted);
+        QTest::newRow("Esc") << Qt::Key_Escape << int(QDialog::Rejected);
+    }
+    void enterAndEscapeCloseTheBox() {
+        QFETCH(Qt::Key, key);
+        QFETCH(int, result);
+        m_form->setResult(-1);
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+
+        TypeKey(key);
+
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(m_form->result(), result);
+        QVERIFY(m_urls->opened.isEmpty());
+    }
+
+    // Reached with Tab from the close button, in order, a link opens with Enter or Space.
+    void tabReachesEachLinkWhichOpensFromTheKeyboard_data() {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("home page, Enter") << 1 << Qt::Key_Return << "homePageLink" << about::HomePageUrl();
+        QTest::newRow("forum, Space") << 2 << Qt::Key_Space << "forumLink" << about::ForumUrl();
+        QTest::newRow("bug mail, keypad Enter")
+            << 3 << Qt::Key_Enter << "bugMailLink" << about::BugReportMailUrl();
+    }
+    void tabReachesEachLinkWhichOpensFromTheKeyboard() {
+        QFETCH(int, tabs);
+        QFETCH(Qt::Key, key);
+        QFETCH(QString, label);
+        QFETCH(QUrl, url);
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        for (int tab = 0; tab < tabs; ++tab)
+            TypeKey(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_form->findChild<QLabel*>(label)));
+
+        TypeKey(key);
+
+        QCOMPARE(m_urls->opened, QList<QUrl>{url});
+        QVERIFY(m_form->isVisible());
+    }
+
+    void linksAreLinksToAssistiveTechnology_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("home page") << "homePageLink" << about::HomePageUrl();
+        QTest::newRow("forum") << "forumLink" << about::ForumUrl();
+        QTest::newRow("bug-report mail") << "bugMailLink" << about::BugReportMailUrl();
+    }
+    void linksAreLinksToAssistiveTechnology() {
+        QFETCH(QString, label);
+        QFETCH(QUrl, url);
+        auto* link = m_form->findChild<QLabel*>(label);
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(link);
+        QVERIFY(node);
+        QCOMPARE(node->role(), QAccessible::Link);
+        QCOMPARE(node->text(QAccessible::Name), link->text());
+        QCOMPARE(node->text(QAccessible::Description), link->toolTip());
+        QVERIFY(node->state().focusable);
+
+        QAccessibleActionInterface* actions = node->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(m_urls->opened, QList<QUrl>{url});
+    }
+
+    // Plain labels stay labels: the link interface answers for the link class alone.
+    void otherLabelsKeepTheirRole() {
+        auto* caption = m_form->findChild<QLabel*>(QStringLiteral("homePageCaption"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(caption)->role(), QAccessible::StaticText);
+    }
+
+    void noticeAndCloseButtonAreNamed() {
+        auto* notice = m_form->findChild<QPlainTextEdit*>(QStringLiteral("notice"));
+        QVERIFY(notice->toPlainText().contains(QStringLiteral("不附带任何明示或暗示的担保")));
+        QCOMPARE(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name),
+                 QStringLiteral("使用提示和免责声明"));
+        auto* close = m_form->findChild<QPushButton*>(QStringLiteral("closeButton"));
+        QCOMPARE(close->text(), QStringLiteral("关闭(&C)"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(close)->text(QAccessible::Name),
+                 QStringLiteral("关闭(C)"));
+    }
+
+    // Drawn whenever a link has the focus, however it came there; compared with the same link
+    // drawn without the focus.
+    void aFocusedLinkShowsAFocusMark() {
+        auto* link = m_form->findChild<QLabel*>(QStringLiteral("forumLink"));
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        const QImage unfocused = link->grab().toImage();
+        link->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(link->hasFocus());
+        QVERIFY(link->grab().toImage() != unfocused);
     }
 
   private:

@@ -2,6 +2,7 @@
 
 #include "ui/platform.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -74,6 +75,27 @@ class BaseConverterWindowTest : public QObject {
         QVERIFY(m_form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(radio(5)->text(), QStringLiteral("三十二进制："));
         QCOMPARE(edit(5)->geometry(), QRect(132, 172, 193, 24));
+    }
+
+    // Each box is named by the radio button beside it; buttons by their caption.
+    void boxesAndButtonsAreNamedForScreenReaders_data() {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("binary") << "binaryEdit" << "二进制：";
+        QTest::newRow("octal") << "octalEdit" << "八进制：";
+        QTest::newRow("decimal") << "decimalEdit" << "十进制：";
+        QTest::newRow("hex") << "hexEdit" << "十六进制：";
+        QTest::newRow("base 32") << "base32Edit" << "三十二进制：";
+        QTest::newRow("convert") << "convertButton" << "转换";
+        QTest::newRow("clear") << "clearButton" << "清空";
+    }
+    void boxesAndButtonsAreNamedForScreenReaders() {
+        QFETCH(QString, widget);
+        QFETCH(QString, name);
+        QAccessibleInterface* node =
+            QAccessible::queryAccessibleInterface(m_form->findChild<QWidget*>(widget));
+        QVERIFY(node);
+        QCOMPARE(node->text(QAccessible::Name), name);
     }
 
     void sourceIsTheCheckedRowNotTheFilledBox() {

@@ -1,10 +1,13 @@
 #include "tools/root/rootdialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <stdexcept>
 #include <vector>
@@ -216,6 +219,53 @@ class RootDialogTest : public QObject {
         QVERIFY(m_index->text().isEmpty());
         QVERIFY(m_radicand->text().isEmpty());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_index));
+    }
+
+    void boxesAndButtonsAreNamedForScreenReaders_data() {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("index box") << "indexEdit" << QAccessible::EditableText << "根指数";
+        QTest::newRow("radicand box") << "radicandEdit" << QAccessible::EditableText << "被开方数";
+        QTest::newRow("ok") << "okButton" << QAccessible::Button << "确定";
+        QTest::newRow("back") << "backButton" << QAccessible::Button << "返回";
+    }
+    void boxesAndButtonsAreNamedForScreenReaders() {
+        QFETCH(QString, widget);
+        QFETCH(QAccessible::Role, role);
+        QFETCH(QString, name);
+        QAccessibleInterface* node =
+            QAccessible::queryAccessibleInterface(m_form->findChild<QWidget*>(widget));
+        QVERIFY(node);
+        QCOMPARE(node->role(), role);
+        QCOMPARE(node->text(QAccessible::Name), name);
+    }
+
+    // Each opening puts the dialog's client area centred on the screen, where the first opening
+    // put it, even after the user moved it. Under a window manager the frame becomes known only
+    // after an opening or two, which is where a frame-based placement drifts down.
+    void opensAtTheSamePlaceEveryTime() {
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        const QRect first = m_form->geometry();
+        const QRect screen = m_form->screen()->availableGeometry();
+        QVERIFY2(qAbs(first.center().x() - screen.center().x()) <= 1 &&
+                     qAbs(first.center().y() - screen.center().y()) <= 1,
+                 qPrintable(QStringLiteral("opened at %1,%2 on a screen centred at %3,%4")
+                                .arg(first.center().x())
+                                .arg(first.center().y())
+                                .arg(screen.center().x())
+                                .arg(screen.center().y())));
+        for (int opening = 2; opening <= 3; ++opening) {
+            QTest::mouseClick(m_back, Qt::LeftButton);
+            QVERIFY(!m_form->isVisible());
+            m_form->move(first.topLeft() + QPoint(40, 60));
+
+            m_form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+
+            QTRY_COMPARE(m_form->geometry(), first);
+            QTRY_COMPARE(m_form->windowHandle()->geometry(), first);
+        }
     }
 
   private:

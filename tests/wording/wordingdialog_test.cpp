@@ -1,5 +1,6 @@
 #include "tools/wording/wordingdialog.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -37,6 +38,23 @@ class WordingDialogTest : public QObject {
                  QStringLiteral("大写转换："));
         QCOMPARE(edit(3)->geometry(), QRect(104, 96, 321, 24));
         QVERIFY(edit(1)->isReadOnly() && edit(2)->isReadOnly() && edit(3)->isReadOnly());
+    }
+
+    // Each box is named by the label beside it, which is also its buddy.
+    void boxesAreNamedByTheirLabels_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("Chinese numerals") << 1 << "chineseLabel";
+        QTest::newRow("financial capitals") << 2 << "financialLabel";
+        QTest::newRow("grouped digits") << 3 << "groupedLabel";
+    }
+    void boxesAreNamedByTheirLabels() {
+        QFETCH(int, row);
+        QFETCH(QString, label);
+        auto* caption = m_form->findChild<QLabel*>(label);
+        QVERIFY(caption && !caption->text().isEmpty());
+        QCOMPARE(caption->buddy(), static_cast<QWidget*>(edit(row)));
+        QCOMPARE(QAccessible::queryAccessibleInterface(edit(row))->text(QAccessible::Name), caption->text());
     }
 
     void eachShowingReadsTheResultAgain() {

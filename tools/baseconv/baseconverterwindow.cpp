@@ -71,6 +71,8 @@ BaseConverterWindow::BaseConverterWindow(ui::MessageBoxes& messages, QWidget* pa
 
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(kRows[row].name) + QStringLiteral("Edit"));
+        // Named as the row's radio button reads, which is what a sighted user sees beside it.
+        edit->setAccessibleName(radio->text());
         edit->setGeometry(kRows[row].editPlace);
         // The boxes have no length limit; QLineEdit cuts at 32,767 characters by default.
         edit->setMaxLength(std::numeric_limits<int>::max());
@@ -148,11 +150,11 @@ void BaseConverterWindow::clear() {
 }
 
 void BaseConverterWindow::showEvent(QShowEvent* event) {
-    // Centred on the screen at each opening, not over the main window.
+    // Centred on the screen at each opening, not over the main window, by the client area: Qt
+    // learns the frame's size only once the window manager has framed the window, so centring
+    // the frame put the later openings lower than the first.
     if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+        setGeometry(QRect(screen->availableGeometry().center() - rect().center(), size()));
     }
     QDialog::showEvent(event);
 }

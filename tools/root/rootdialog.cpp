@@ -73,11 +73,15 @@ RootDialog::RootDialog(ui::MessageBoxes& messages, std::function<void(const QStr
     m_rootSign->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_rootSign->setGeometry(51, 44, 220, 36);
 
+    // No label stands beside the boxes, the drawn sign says what they are; a screen reader
+    // says it in words.
     m_indexEdit->setObjectName(QStringLiteral("indexEdit"));
+    m_indexEdit->setAccessibleName(QStringLiteral("根指数"));
     m_indexEdit->setGeometry(16, 24, 41, 24);
     ui::SetTextColour(m_indexEdit, QPalette::Text, Qt::red);
 
     m_radicandEdit->setObjectName(QStringLiteral("radicandEdit"));
+    m_radicandEdit->setAccessibleName(QStringLiteral("被开方数"));
     m_radicandEdit->setGeometry(68, 52, 201, 24);
     ui::SetTextColour(m_radicandEdit, QPalette::Text, Qt::blue);
 
@@ -124,7 +128,11 @@ void RootDialog::prepareForShow() {
     m_indexEdit->clear();
     m_radicandEdit->clear();
     if (QScreen* screen = this->screen()) {
-        move(screen->availableGeometry().center() - rect().center());
+        // Placed by its client area. move() places the frame, computed from the frame size Qt
+        // last knew: none until it has seen the window framed (the window manager adds the
+        // title bar only to a mapped window), the title bar's from then on, so the later
+        // openings came out one title bar lower than the first.
+        setGeometry(QRect(screen->availableGeometry().center() - rect().center(), size()));
     }
     m_indexEdit->setFocus(Qt::OtherFocusReason);
 }

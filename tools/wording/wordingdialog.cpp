@@ -73,15 +73,18 @@ WordingDialog::WordingDialog(std::function<QString()> resultText, QWidget* paren
         edit->setReadOnly(true);
         edit->setMaxLength(std::numeric_limits<int>::max());
         ui::SetTextColour(edit, QPalette::Text, kBoxTextColor);
+        // The label names its box for a screen reader, as it does on screen.
+        label->setBuddy(edit);
+        edit->setAccessibleName(label->text());
         *row.edit = edit;
     }
 }
 
 void WordingDialog::showEvent(QShowEvent* event) {
+    // Centred by the client area: Qt learns the frame's size only once the window manager has
+    // framed the window, so centring the frame put the later openings lower than the first.
     if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+        setGeometry(QRect(screen->availableGeometry().center() - rect().center(), size()));
     }
     fillFromResult();
     QDialog::showEvent(event);
