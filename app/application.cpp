@@ -30,8 +30,9 @@ constexpr const char* kUsage =
     "  -h, --help      显示本说明\n"
     "  -V, --version   显示版本号\n"
     "此外接受 Qt 程序的通用选项（见 man velmora）。\n"
-    "精度设置保存在 $XDG_CONFIG_HOME/velmora/settings.ini（默认 ~/.config/velmora/settings.ini）；\n"
-    "程序所在的文件夹里已有 settings.ini 时改用该文件。\n";
+    "精度和“退出后保留历史记录”的设置保存在 $XDG_CONFIG_HOME/velmora/settings.ini\n"
+    "（默认 ~/.config/velmora/settings.ini）；程序所在的文件夹里已有 settings.ini 时改用该文件。\n"
+    "保留的历史记录在 $XDG_STATE_HOME/velmora/history（默认 ~/.local/state/velmora/history）。\n";
 
 } // namespace
 

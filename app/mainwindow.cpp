@@ -16,12 +16,15 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <utility>
 
 #include "about/links.h"
 #include "app/history.h"
+#include "app/journal.h"
 #include "app/textconv.h"
 #include "app/widgets.h"
 #include "eval/evaluator.h"
@@ -93,9 +96,13 @@ QPushButton* MakeButton(QWidget* client, const char* name, const QString& captio
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(place);
     button->setToolTip(hint);
-    // A screen reader says what the button does, not its sign ("{", "√￣").
-    if (!hint.isEmpty())
-        button->setAccessibleName(hint);
+    // A screen reader says the caption a sighted user reads, and the hint as the description;
+    // a caption that is only a sign ("{", "√￣") would be read as punctuation, or not at all,
+    // so such a button is named by what it does.
+    const bool onlySigns =
+        std::none_of(caption.cbegin(), caption.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    button->setAccessibleName(onlySigns && !hint.isEmpty() ? hint : caption);
+    button->setAccessibleDescription(hint);
     button->setAutoDefault(false);
     return button;
 }
@@ -119,13 +126,18 @@ MainWindow::MainWindow(ui::Platform platform, const QString& settingsPath, app::
                        QWidget* parent)
     : QMainWindow(parent), m_platform(platform), m_files(files), m_settings(settingsPath, files),
       m_errors(platform.messages, this),
-      m_notices(std::make_unique<app::WindowNotices>(platform.messages, this, [this] { flushDisplay(); })) {
+      m_notices(std::make_unique<app::WindowNotices>(platform.messages, this, [this] {
+          // The box lets the user look at the lines the run has reached: they are kept first.
+          flushJournal();
+          flushDisplay();
+      })) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Velmora V1.5"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     m_history = new app::HistoryModel(this);
+    m_journal = std::make_unique<app::Journal>(app::DefaultJournalPath(), *m_history, m_files);
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
     client->setFixedSize(kClientWidth, kClientHeight);
@@ -153,6 +165,10 @@ void MainWindow::buildControls(QWidget* client) {
     m_expressionEdit->setGeometry(128, 8, 357, 24);
     m_expressionEdit->setToolTip(QStringLiteral("请在这里输入要计算的算式（不需要在最后加“=”号）"));
     m_expressionEdit->setMaxLength(std::numeric_limits<int>::max());
+    // A formula is ASCII: an input method should stay in its Latin mode (a Chinese one commits
+    // "（" for "(" otherwise), predict no words and capitalise nothing ("Log" is no function).
+    m_expressionEdit->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText |
+                                          Qt::ImhNoAutoUppercase);
     SetTextColour(m_expressionEdit, QColor(0xFF, 0x00, 0x00));
     m_expressionEdit->installEventFilter(this);
     connect(m_expressionEdit, &QLineEdit::textChanged, this,
@@ -194,7 +210,7 @@ void MainWindow::buildControls(QWidget* client) {
             [this] { m_errors.guard([this] { openRootDialog(); }); });
 
     m_functionLabel = MakeLabel(client, "functionLabel", QStringLiteral("其它函数："), 352, 48);
-    m_functionList = new QComboBox(client);
+    m_functionList = new app::LabelledComboBox(client);
     m_functionList->setObjectName(QStringLiteral("functionList"));
     m_functionList->setGeometry(440, 44, 117, 24);
     m_functionList->setEditable(false);
@@ -244,6 +260,8 @@ void MainWindow::buildControls(QWidget* client) {
     SetTextColour(m_historyList, QColor(0x80, 0x00, 0x00));
     connect(m_historyList, &app::HistoryView::listDoubleClicked, this,
             [this] { m_errors.guard([this] { appendSelectedResult(); }); });
+    connect(m_historyList, &app::HistoryView::deleteRequested, this,
+            [this] { m_errors.guard([this] { deleteSelectedLine(); }); });
 
     // Names and descriptions for screen readers: each field is named by the label before it.
     m_expressionLabel->setBuddy(m_expressionEdit);
@@ -290,6 +308,9 @@ void MainWindow::buildMenus() {
     m_alwaysOnTopAction->setCheckable(true);
     connect(m_alwaysOnTopAction, &QAction::triggered, this,
             [this](bool checked) { m_errors.guard([this, checked] { setAlwaysOnTop(checked); }); });
+    m_keepHistoryAction = MakeAction(m_taskMenu, "keepHistoryAction", QStringLiteral("退出后保留历史记录"));
+    m_keepHistoryAction->setCheckable(true);
+    connect(m_keepHistoryAction, &QAction::triggered, this, &MainWindow::setKeepHistory);
     m_taskMenu->addSeparator();
     m_exitAction = MakeAction(m_taskMenu, "exitAction", QStringLiteral("退出程序(&X)"));
     connect(m_exitAction, &QAction::triggered, this, &QWidget::close);
@@ -347,6 +368,10 @@ void MainWindow::buildMenus() {
 void MainWindow::loadSettings() {
     m_precisionBox->setValue(m_settings.readPrecision());
     m_functionList->setCurrentIndex(0);
+    if (m_settings.readKeepHistory()) {
+        m_keepHistoryAction->setChecked(true);
+        restoreHistory();
+    }
 }
 
 void MainWindow::setToolWindows(QDialog* aboutDialog, QDialog* baseConverter, QDialog* rootDialog,
@@ -413,6 +438,16 @@ void MainWindow::handleExpressionKey(QChar key) {
 }
 
 void MainWindow::calculate() {
+    // A failure's box shows the lines a running list held back (handleExpressionKey): the
+    // journal gets them first.
+    struct KeepJournalOnFailure {
+        MainWindow& form;
+        int unwinding = std::uncaught_exceptions();
+        ~KeepJournalOnFailure() {
+            if (std::uncaught_exceptions() > unwinding)
+                form.flushJournal();
+        }
+    } keepJournal{*this};
     const QString typed = expressionText();
     if (typed.isEmpty())
         return;
@@ -425,18 +460,22 @@ void MainWindow::calculate() {
         return; // the engine has shown the bracket message
     if (calculation.status != eval::CalculationStatus::Ok) {
         if (calculation.hasValue)
-            m_lastResult = calculation.value; // only the formatting failed
+            setLastResult(calculation.value); // only the formatting failed
         if (!calculation.message.empty())
             m_notices->notice(calculation.message, eval::kCaptionNotice);
         return;
     }
-    m_lastResult = calculation.value;
+    setLastResult(calculation.value);
     const QString result = app::toUi(calculation.result);
     if (!m_deferred.active)
         m_resultEdit->setText(result);
     m_wordingButton->setEnabled(true);
     const QString line = expression + u'=' + result;
     m_history->prepend(line, m_historyList->lineWidth(line), app::LineStops(line, *m_historyList));
+    // On the disk before the list can show it; a running list writes at its repaints instead.
+    m_journal->add(line);
+    if (!m_deferred.active)
+        flushJournal();
     setHistoryCommandsEnabled(true);
     clearExpressionText();
     showCalculatedResult(result);
@@ -542,8 +581,15 @@ void MainWindow::clearExpression() {
     m_expressionEdit->setFocus(Qt::OtherFocusReason);
 }
 
+void MainWindow::setLastResult(double value) {
+    m_lastResult = value;
+    m_hasLastResult = true;
+}
+
 void MainWindow::reformatLastResult() {
-    if (m_history->isEmpty())
+    // Lines brought back from the journal have no value behind them, only their text: until
+    // something is computed there is nothing to show again (not a 0).
+    if (m_history->isEmpty() || !m_hasLastResult)
         return;
     m_resultEdit->setText(app::toUi(eval::FormatDisplay(m_lastResult, m_precisionBox->precision())));
 }
@@ -609,11 +655,41 @@ void MainWindow::deleteSelectedLine() {
     m_historyList->selectionModel()->clear();
     if (m_history->isEmpty())
         clearHistory();
+    else
+        m_journal->rewrite();
 }
 
 void MainWindow::clearHistory() {
     m_history->clear();
     setHistoryCommandsEnabled(false);
+    m_journal->rewrite();
+}
+
+void MainWindow::setKeepHistory(bool keep) {
+    m_errors.guard([this, keep] { m_settings.writeKeepHistory(keep); });
+    m_errors.guard([this, keep] {
+        if (keep)
+            m_journal->turnOn(); // the lines already in the list are kept too
+        else
+            m_journal->turnOff();
+    });
+}
+
+void MainWindow::restoreHistory() {
+    // Held back and shown as one block of rows: a journal of a million lines would otherwise
+    // cost the view a million single insertions.
+    m_history->holdNewLines(true);
+    m_errors.guard([this] {
+        m_journal->restore([this](const QString& line) {
+            m_history->prepend(line, m_historyList->lineWidth(line), app::LineStops(line, *m_historyList));
+        });
+    });
+    m_history->holdNewLines(false);
+    setHistoryCommandsEnabled(!m_history->isEmpty());
+}
+
+void MainWindow::flushJournal() noexcept {
+    m_errors.guard([this] { m_journal->flush(); });
 }
 
 void MainWindow::importExpressionFile() {
@@ -634,6 +710,11 @@ void MainWindow::computeExpressionFile() {
         // A plain loop, as the command is: the window takes no input until the run ends, but
         // it shows its progress every so often.
         DeferDisplay defer(*this);
+        // Destroyed before `defer`, whose end shows the last lines: they are on the disk first.
+        struct KeepJournalInStep {
+            MainWindow& form;
+            ~KeepJournalInStep() { form.flushJournal(); }
+        } keepJournal{*this};
         QElapsedTimer sincePaint;
         sincePaint.start();
         QString line;
@@ -641,6 +722,7 @@ void MainWindow::computeExpressionFile() {
             setExpressionText(line);
             handleExpressionKey(QChar(u'\r'));
             if (sincePaint.hasExpired(kRunRepaintMilliseconds)) {
+                flushJournal();
                 repaintDuringRun();
                 sincePaint.restart();
             }
@@ -650,24 +732,31 @@ void MainWindow::computeExpressionFile() {
 }
 
 void MainWindow::exportResults() {
-    const QString chosen = m_platform.files.saveFile(this, kSaveTitle, kFileFilter);
-    if (chosen.isEmpty())
-        return;
-    QString path = chosen;
-    if (!path.endsWith(kResultsSuffix, Qt::CaseSensitive))
-        path += kResultsSuffix;
-    // The dialog does not ask about replacing (it would ask about the name it showed, not the
-    // one written after ".txt" is added), so the question is asked here, once, for every name.
-    if (m_files.exists(path) &&
-        !m_platform.messages.askYesNo(
-            this, QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QFileInfo(path).fileName()),
-            app::toUi(eval::kCaptionNotice)))
-        return;
-    // Streamed a line at a time: a long history needs no second copy of itself on the way out.
-    m_files.replaceFile(path, [this](app::ByteWriter& file) {
-        m_history->forEachLineOldestFirst([&file](QStringView line) { file.write(app::EncodeResultsLine(line)); });
-    });
-    showInformation(QStringLiteral("保存计算结果文件成功！"));
+    // 否 to replacing a file goes back to the dialog with the typed name ready to be changed,
+    // as desktop programs do; only 是 replaces, and a cancelled dialog ends the export.
+    QString typed;
+    for (;;) {
+        typed = m_platform.files.saveFile(this, kSaveTitle, kFileFilter, typed);
+        if (typed.isEmpty())
+            return;
+        QString path = typed;
+        if (!path.endsWith(kResultsSuffix, Qt::CaseSensitive))
+            path += kResultsSuffix;
+        // The dialog does not ask about replacing (it would ask about the name it showed, not
+        // the one written after ".txt" is added), so the question is asked here for every name.
+        if (!m_files.exists(path) ||
+            m_platform.messages.askYesNo(
+                this, QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QFileInfo(path).fileName()),
+                app::toUi(eval::kCaptionNotice))) {
+            // Streamed a line at a time: a long history needs no second copy of itself on the way out.
+            m_files.replaceFile(path, [this](app::ByteWriter& file) {
+                m_history->forEachLineOldestFirst(
+                    [&file](QStringView line) { file.write(app::EncodeResultsLine(line)); });
+            });
+            showInformation(QStringLiteral("保存计算结果文件成功！"));
+            return;
+        }
+    }
 }
 
 void MainWindow::setAlwaysOnTop(bool topmost) {
@@ -684,6 +773,7 @@ void MainWindow::setAlwaysOnTop(bool topmost) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     m_errors.guard([this] { m_settings.writePrecision(m_precisionBox->precision()); });
+    flushJournal();
     if (m_baseConverter)
         m_baseConverter->hide();
     event->accept();

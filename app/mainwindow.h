@@ -4,7 +4,8 @@
 // evaluates and formats), and the outcome comes back to the result box, the last result, the
 // history (app::HistoryModel shown by app::HistoryView) and the clipboard. The engine's notices
 // become message boxes here. Files go through app::FileSystem and app/files.h (expression and
-// results files), the precision through app::SettingsFile, and everything that fails outside a
+// results files), the precision and the keep-history option through app::SettingsFile, the
+// history lines kept across restarts through app::Journal, and everything that fails outside a
 // calculation through the general error handler (app::ErrorReporter). Message boxes, file
 // dialogs, the clipboard and the URL opener come in as ui::Platform, so tests replace them. The
 // compute-file command runs the same calculation line by line, writing the widgets and the
@@ -30,6 +31,7 @@ class QPushButton;
 
 namespace app {
 class HistoryModel;
+class Journal;
 class HistoryView;
 class PlainLineEdit;
 class PrecisionBox;
@@ -81,6 +83,7 @@ class MainWindow : public QMainWindow {
     void calculateCurrentExpression();
     void clearExpression();
     void reformatLastResult();
+    void setLastResult(double value);
     void insertChosenFunction(int index);
     void openRootDialog();
     void openWordingDialog();
@@ -89,6 +92,12 @@ class MainWindow : public QMainWindow {
     void sumHistory();
     void deleteSelectedLine();
     void clearHistory();
+    // Keeps the history across restarts (app::Journal) or stops keeping it.
+    void setKeepHistory(bool keep);
+    // Puts the journal's lines back into the history, newest on top, at start.
+    void restoreHistory();
+    // Writes the history lines the journal has not written yet; reports a failure.
+    void flushJournal() noexcept;
     void importExpressionFile();
     void computeExpressionFile();
     void exportResults();
@@ -135,8 +144,10 @@ class MainWindow : public QMainWindow {
     app::ErrorReporter m_errors;
     std::unique_ptr<app::WindowNotices> m_notices;
     app::HistoryModel* m_history = nullptr;
+    std::unique_ptr<app::Journal> m_journal;
 
     double m_lastResult = 0;
+    bool m_hasLastResult = false; // computed this session (restored lines carry no value)
     QString m_expressionFilePath;
 
     std::function<void()> m_makeToolWindows;
@@ -165,6 +176,7 @@ class MainWindow : public QMainWindow {
     QAction* m_importAction = nullptr;
     QAction* m_exportAction = nullptr;
     QAction* m_alwaysOnTopAction = nullptr;
+    QAction* m_keepHistoryAction = nullptr;
     QAction* m_exitAction = nullptr;
     QMenu* m_toolsMenu = nullptr;
     QAction* m_baseConverterAction = nullptr;

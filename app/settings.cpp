@@ -16,7 +16,8 @@ namespace app {
 namespace {
 
 const QByteArray kSection = "Settings";
-const QByteArray kKey = "fs";
+const QByteArray kPrecisionKey = "fs";
+const QByteArray kKeepHistoryKey = "keephistory";
 
 struct Line {
     qsizetype start = 0;
@@ -58,9 +59,9 @@ bool SameName(const QByteArray& a, const QByteArray& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool IsKeyLine(const QByteArray& content, QByteArray* value) {
+bool IsKeyLine(const QByteArray& content, const QByteArray& key, QByteArray* value) {
     const qsizetype equals = content.indexOf('=');
-    if (equals < 0 || !SameName(content.first(equals).trimmed(), kKey))
+    if (equals < 0 || !SameName(content.first(equals).trimmed(), key))
         return false;
     if (value != nullptr)
         *value = content.sliced(equals + 1).trimmed();
@@ -73,7 +74,7 @@ struct Place {
     Line insertAfter; // last non-blank line of the section
 };
 
-Place FindKey(const QByteArray& text, QByteArray* value) {
+Place FindKey(const QByteArray& text, const QByteArray& key, QByteArray* value) {
     Place place;
     bool inside = false;
     for (qsizetype start = 0; start < text.size();) {
@@ -92,7 +93,7 @@ Place FindKey(const QByteArray& text, QByteArray* value) {
         }
         if (!inside)
             continue;
-        if (IsKeyLine(content, value)) {
+        if (IsKeyLine(content, key, value)) {
             place.keyLine = line;
             break;
         }
@@ -105,6 +106,31 @@ Place FindKey(const QByteArray& text, QByteArray* value) {
 QByteArray LineEndOf(const QByteArray& text) {
     const qsizetype newline = text.indexOf('\n');
     return (newline > 0 && text[newline - 1] == '\r') ? QByteArray("\r\n") : QByteArray("\n");
+}
+
+// The file's text with `key` under [Settings] set to `value`; the section and the key are added
+// when missing, and every other byte stays.
+QByteArray WriteSetting(const QByteArray& ini, const QByteArray& key, const QByteArray& value) {
+    const Place place = FindKey(ini, key, nullptr);
+    const QByteArray eol = LineEndOf(ini);
+    const QByteArray keyLine = key + '=' + value;
+    QByteArray out;
+    if (place.keyLine) {
+        const Line& line = *place.keyLine;
+        out = ini.first(line.start) + keyLine + ini.sliced(line.contentEnd);
+    } else if (place.sectionFound) {
+        const Line& line = place.insertAfter;
+        out = ini.first(line.end);
+        if (line.end == line.contentEnd)
+            out += eol; // the section's last line had no line end
+        out += keyLine + eol + ini.sliced(line.end);
+    } else {
+        out = ini;
+        if (!out.isEmpty() && !out.endsWith('\n'))
+            out += eol;
+        out += '[' + kSection + ']' + eol + keyLine + eol;
+    }
+    return out;
 }
 
 } // namespace
@@ -131,7 +157,7 @@ QString DefaultSettingsPath() {
 
 int ReadPrecisionSetting(const QByteArray& ini) {
     QByteArray value;
-    if (!FindKey(ini, &value).keyLine)
+    if (!FindKey(ini, kPrecisionKey, &value).keyLine)
         return kDefaultPrecision;
     std::int32_t precision = 0;
     if (!eval::TryReadInteger(toCore(QString::fromUtf8(value)), precision))
@@ -140,26 +166,16 @@ int ReadPrecisionSetting(const QByteArray& ini) {
 }
 
 QByteArray WritePrecisionSetting(const QByteArray& ini, int precision) {
-    const Place place = FindKey(ini, nullptr);
-    const QByteArray eol = LineEndOf(ini);
-    const QByteArray keyLine = kKey + '=' + QByteArray::number(precision);
-    QByteArray out;
-    if (place.keyLine) {
-        const Line& line = *place.keyLine;
-        out = ini.first(line.start) + keyLine + ini.sliced(line.contentEnd);
-    } else if (place.sectionFound) {
-        const Line& line = place.insertAfter;
-        out = ini.first(line.end);
-        if (line.end == line.contentEnd)
-            out += eol; // the section's last line had no line end
-        out += keyLine + eol + ini.sliced(line.end);
-    } else {
-        out = ini;
-        if (!out.isEmpty() && !out.endsWith('\n'))
-            out += eol;
-        out += '[' + kSection + ']' + eol + keyLine + eol;
-    }
-    return out;
+    return WriteSetting(ini, kPrecisionKey, QByteArray::number(precision));
+}
+
+bool ReadKeepHistorySetting(const QByteArray& ini) {
+    QByteArray value;
+    return FindKey(ini, kKeepHistoryKey, &value).keyLine && value == "1";
+}
+
+QByteArray WriteKeepHistorySetting(const QByteArray& ini, bool keep) {
+    return WriteSetting(ini, kKeepHistoryKey, keep ? "1" : "0");
 }
 
 int SettingsFile::readPrecision() const {
@@ -172,14 +188,30 @@ int SettingsFile::readPrecision() const {
     }
 }
 
+bool SettingsFile::readKeepHistory() const {
+    try {
+        return m_files.exists(m_path) && ReadKeepHistorySetting(m_files.read(m_path));
+    } catch (const IoError&) {
+        return false;
+    }
+}
+
 void SettingsFile::writePrecision(int precision) const {
+    edit([precision](const QByteArray& ini) { return WritePrecisionSetting(ini, precision); });
+}
+
+void SettingsFile::writeKeepHistory(bool keep) const {
+    edit([keep](const QByteArray& ini) { return WriteKeepHistorySetting(ini, keep); });
+}
+
+void SettingsFile::edit(const std::function<QByteArray(const QByteArray&)>& change) const {
     try {
         QByteArray ini;
         if (m_files.exists(m_path))
             ini = m_files.read(m_path);
         else
             m_files.makeDirectories(QFileInfo(m_path).absolutePath());
-        m_files.writeAtomically(m_path, WritePrecisionSetting(ini, precision));
+        m_files.writeAtomically(m_path, change(ini));
     } catch (const IoError&) {
         throw Failure(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(m_path)));
     }

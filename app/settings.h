@@ -1,10 +1,13 @@
 #pragma once
-// The one persisted value, the precision, kept under [Settings] as "fs=<n>" in settings.ini.
-// The file may hold anything else (other sections, comments, a user's notes): writing edits
-// the fs line alone and leaves every other byte as it was.
+// The persisted values, kept under [Settings] in settings.ini: the precision as "fs=<n>", and
+// whether the history is kept across restarts as "keephistory=1" (app/journal.h). The file may
+// hold anything else (other sections, comments, a user's notes): writing edits the one line
+// alone and leaves every other byte as it was.
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 #include "app/files.h"
 
@@ -36,6 +39,13 @@ int ReadPrecisionSetting(const QByteArray& ini);
 // added when missing.
 QByteArray WritePrecisionSetting(const QByteArray& ini, int precision);
 
+// Whether the history is kept across restarts: only "keephistory=1" says so; a missing key or
+// any other value means no, so the program starts as it always has.
+bool ReadKeepHistorySetting(const QByteArray& ini);
+
+// The file's text with keephistory under [Settings] set to 1 or 0, added when missing.
+QByteArray WriteKeepHistorySetting(const QByteArray& ini, bool keep);
+
 class SettingsFile {
 public:
     SettingsFile(QString path, FileSystem& files) : m_path(std::move(path)), m_files(files) {}
@@ -45,8 +55,15 @@ public:
     int readPrecision() const;
     // Throws Failure("Unable to write to <path>").
     void writePrecision(int precision) const;
+    // A file that cannot be read counts as missing.
+    bool readKeepHistory() const;
+    // Throws Failure("Unable to write to <path>").
+    void writeKeepHistory(bool keep) const;
 
 private:
+    // Reads the file (empty when missing), changes its text and writes it back in one step.
+    void edit(const std::function<QByteArray(const QByteArray&)>& change) const;
+
     QString m_path;
     FileSystem& m_files;
 };

@@ -1,10 +1,13 @@
 #include "app/widgets.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -18,6 +21,23 @@
 #include "eval/numbertext.h"
 
 namespace app {
+
+QString PastedLine(const QString& pasted) {
+    auto isEnd = [](QChar c) { return c == u'\n' || c == u'\r' || c == u'\t'; };
+    qsizetype first = 0;
+    qsizetype last = pasted.size();
+    while (first < last && isEnd(pasted[first]))
+        ++first;
+    for (qsizetype at = first; at < last; ++at) {
+        if (pasted[at] == u'\n' || pasted[at] == u'\r') {
+            last = at;
+            break;
+        }
+    }
+    while (last > first && isEnd(pasted[last - 1]))
+        --last;
+    return pasted.mid(first, last - first);
+}
 
 PlainLineEdit::PlainLineEdit(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textChanged, this, &PlainLineEdit::updateCaretBlink);
@@ -40,6 +60,51 @@ void PlainLineEdit::focusInEvent(QFocusEvent* event) {
 void PlainLineEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     updateCaretBlink();
+}
+
+// QLineEdit::paste is no virtual function: each way in to it is taken over here instead.
+void PlainLineEdit::pasteLine(QClipboard::Mode mode) {
+    if (isReadOnly())
+        return;
+    const QString line = PastedLine(QGuiApplication::clipboard()->text(mode));
+    // As QLineEdit pastes: an empty clipboard still replaces a selection.
+    if (!line.isEmpty() || hasSelectedText())
+        insert(line);
+}
+
+void PlainLineEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Paste)) {
+        event->accept();
+        pasteLine();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void PlainLineEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    if (menu == nullptr)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The menu's paste action is the one wired to QLineEdit::paste; it goes through pasteLine.
+    for (QAction* action : menu->actions()) {
+        // Qt 6.4 wires it by the slot's name; a later Qt may wire it by the function.
+        if (disconnect(action, SIGNAL(triggered()), this, SLOT(paste())) ||
+            disconnect(action, &QAction::triggered, this, &QLineEdit::paste))
+            connect(action, &QAction::triggered, this, [this] { pasteLine(); });
+    }
+    menu->popup(event->globalPos());
+}
+
+void PlainLineEdit::mouseReleaseEvent(QMouseEvent* event) {
+    // What QLineEdit does for the middle button, with the X selection cleaned like any paste.
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection() &&
+        rect().contains(event->position().toPoint())) {
+        event->accept();
+        pasteLine(QClipboard::Selection);
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
 }
 
 // A line edit lays its text out afresh for every paint, and a blinking caret repaints it twice a
@@ -117,9 +182,64 @@ void PrecisionBox::keyPressEvent(QKeyEvent* event) {
 
 void PrecisionBox::focusOutEvent(QFocusEvent* event) {
     QAbstractSpinBox::focusOutEvent(event);
+    // A menu opened (its command may calculate with the typed value) or another program
+    // activated leaves the focus where it was: the value stands until the focus really moves.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
     const int value = precision();
     if (value < kMinimum || value > kMaximum)
         setValue(std::clamp(value, kMinimum, kMaximum));
+}
+
+namespace {
+
+class LabelledComboBoxAccessible final : public QAccessibleWidget {
+public:
+    explicit LabelledComboBoxAccessible(QWidget* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && !box()->accessibleName().isEmpty())
+            return box()->accessibleName();
+        if (kind == QAccessible::Name || kind == QAccessible::Value)
+            return box()->currentText();
+        return QAccessibleWidget::text(kind);
+    }
+    // The popup's list is the one child, as for Qt's own combo box; the box is not editable.
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child != nullptr && child->object() == box()->view() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action != showMenuAction() && action != pressAction())
+            return;
+        if (box()->view()->isVisible())
+            box()->hidePopup();
+        else
+            box()->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* LabelledComboBoxFactory(const QString& className, QObject* object) {
+    if (object != nullptr && object->isWidgetType() &&
+        className == QLatin1String(LabelledComboBox::staticMetaObject.className()))
+        return new LabelledComboBoxAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+LabelledComboBox::LabelledComboBox(QWidget* parent) : QComboBox(parent) {
+    static const bool installed = (QAccessible::installFactory(&LabelledComboBoxFactory), true);
+    Q_UNUSED(installed);
 }
 
 namespace {
@@ -198,7 +318,29 @@ void HistoryView::keyPressEvent(QKeyEvent* event) {
         emit menuRequested(keyboardMenuPlace());
         return;
     }
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        emit deleteRequested();
+        return;
+    }
     QListView::keyPressEvent(event);
+}
+
+// A screen reader takes the view's current line for the focused one, with or without the focus
+// on the list: after a double click put a result back, the line went on reporting "focused"
+// beside the expression box that had the focus. The current line is kept only while the list
+// has the focus, and the selected line becomes current again when it comes back. A menu opened
+// from the list or another window activated does not take the focus from the list.
+void HistoryView::focusInEvent(QFocusEvent* event) {
+    if (const int row = selectedRow(); row >= 0 && !currentIndex().isValid())
+        selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::NoUpdate);
+    QListView::focusInEvent(event);
+}
+
+void HistoryView::focusOutEvent(QFocusEvent* event) {
+    QListView::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
 void HistoryView::contextMenuEvent(QContextMenuEvent* event) {

@@ -2,6 +2,8 @@
 // The main window's controls that behave differently from Qt's stock widgets.
 
 #include <QAbstractSpinBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
@@ -14,9 +16,15 @@ namespace app {
 
 class HistoryModel;
 
+// The line a paste puts into a one-line box: the text without the line breaks and tabs at its
+// ends, and of several lines only the first. A copied line usually brings its line break along,
+// and a line edit would keep it as a character the expression cannot read.
+QString PastedLine(const QString& pasted);
+
 // A line edit that keeps its caret and selection when reached by Tab, where QLineEdit would
 // select its whole text. While it has the focus and a very long text its caret stands still
-// instead of blinking: every blink lays the whole text out again.
+// instead of blinking: every blink lays the whole text out again. Every paste (the keyboard's,
+// the context menu's, the middle button's selection) inserts PastedLine of the clipboard.
 class PlainLineEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -26,9 +34,15 @@ public:
     explicit PlainLineEdit(QWidget* parent = nullptr);
     ~PlainLineEdit() override;
 
+    // Inserts the clipboard's (or the X selection's) text as a paste into this box.
+    void pasteLine(QClipboard::Mode mode = QClipboard::Clipboard);
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void updateCaretBlink();
@@ -37,7 +51,8 @@ private:
 };
 
 // The precision box. A typed value outside 0..10 must stand (and count) until the box loses
-// the focus, which QSpinBox does not allow, so the box keeps plain text: only "0"-"9", "+",
+// the focus to another widget (a menu opened over it does not count), which QSpinBox does not
+// allow, so the box keeps plain text: only "0"-"9", "+",
 // "-" and "." can be typed, at most two of them, and whatever does not read as an integer
 // counts as 0.
 class PrecisionBox : public QAbstractSpinBox {
@@ -63,6 +78,15 @@ protected:
     StepEnabled stepEnabled() const override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+};
+
+// A combo box that a screen reader announces by its label (its accessible name). Qt's own
+// interface for a combo box reports the chosen item as the name on Linux, so the tree said
+// "(请选择)" where the label beside the box says what it is for; the item stays its value.
+class LabelledComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit LabelledComboBox(QWidget* parent = nullptr);
 };
 
 // The history list. Every row is as wide as the history's horizontal extent, or as the visible
@@ -95,6 +119,8 @@ signals:
     // The context menu is wanted at `place` (global): where the mouse was clicked, or below the
     // selected line when asked from the keyboard (the Menu key, Shift+F10).
     void menuRequested(const QPoint& place);
+    // The Delete key: the selected line is to go.
+    void deleteRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -102,6 +128,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // Where a menu asked for from the keyboard opens: below the selected line, or at the top of

@@ -64,7 +64,7 @@ struct Dialogs final : ui::FileDialogs {
     QString openAnswer;
     QString saveAnswer;
     QString openFile(QWidget*, const QString&, const QString&) override { return openAnswer; }
-    QString saveFile(QWidget*, const QString&, const QString&) override { return saveAnswer; }
+    QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return saveAnswer; }
 };
 
 struct Clipboard final : ui::Clipboard {

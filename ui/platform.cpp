@@ -76,8 +76,10 @@ public:
     QString openFile(QWidget* owner, const QString& title, const QString& filter) override {
         return QFileDialog::getOpenFileName(owner, title, QString(), filter);
     }
-    QString saveFile(QWidget* owner, const QString& title, const QString& filter) override {
-        return QFileDialog::getSaveFileName(owner, title, QString(), filter, nullptr,
+    QString saveFile(QWidget* owner, const QString& title, const QString& filter,
+                     const QString& initialName) override {
+        // A path opens the dialog in its folder with its name in the name box.
+        return QFileDialog::getSaveFileName(owner, title, initialName, filter, nullptr,
                                             QFileDialog::DontConfirmOverwrite);
     }
 };

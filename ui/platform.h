@@ -31,8 +31,10 @@ struct FileDialogs {
     // Empty when the user cancels.
     virtual QString openFile(QWidget* owner, const QString& title, const QString& filter) = 0;
     // The save dialog does not ask about replacing an existing file: the caller may still change
-    // the name, and asks about the one it writes.
-    virtual QString saveFile(QWidget* owner, const QString& title, const QString& filter) = 0;
+    // the name, and asks about the one it writes. `initialName` (a path or a bare name) stands
+    // selected in the name box, to be typed over; empty for a fresh dialog.
+    virtual QString saveFile(QWidget* owner, const QString& title, const QString& filter,
+                             const QString& initialName) = 0;
 };
 
 struct Clipboard {

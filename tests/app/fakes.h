@@ -51,19 +51,30 @@ struct MessageBoxes final : ui::MessageBoxes {
 
 struct FileDialogs final : ui::FileDialogs {
     QString openAnswer;
-    QString saveAnswer;
+    QString saveAnswer;                // answers every fresh save dialog (no initial name)
+    std::deque<QString> reopenAnswers; // answer the dialogs opened again with a name, in turn;
+                                       // a cancel when none is left
     QStringList titles;
     QStringList filters;
+    QStringList initialNames; // of every save dialog
 
     QString openFile(QWidget*, const QString& title, const QString& filter) override {
         titles.append(title);
         filters.append(filter);
         return openAnswer;
     }
-    QString saveFile(QWidget*, const QString& title, const QString& filter) override {
+    QString saveFile(QWidget*, const QString& title, const QString& filter,
+                     const QString& initialName) override {
         titles.append(title);
         filters.append(filter);
-        return saveAnswer;
+        initialNames.append(initialName);
+        if (initialName.isEmpty())
+            return saveAnswer;
+        if (reopenAnswers.empty())
+            return QString();
+        const QString answer = reopenAnswers.front();
+        reopenAnswers.pop_front();
+        return answer;
     }
 };
 

@@ -857,13 +857,42 @@ void SessionTest::exportAsksOnceBeforeReplacing() {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
     };
 
+    // 否 goes back to the dialog with the typed name selected; a cancel there ends the export.
+    QString offered;
     m_answers->expect(ChooseFile(m_seen, typed));
     m_answers->expect(Press(m_seen, QStringLiteral("否")));
+    m_answers->expect([this, &offered](QWidget* modal) {
+        m_seen.append(modal->windowTitle());
+        if (auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            offered = name->text() + u'|' + name->selectedText();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
     QTest::keyClick(expressionEdit(), Qt::Key_S, Qt::ControlModifier);
     CHECKED(expectModalsDone());
     CHECKED(expectIdle(QStringLiteral("refused")));
-    QCOMPARE(m_seen, (QStringList{dialog, question}));
+    QCOMPARE(m_seen, (QStringList{dialog, question, QStringLiteral("Velmora - 请输入要保存的文件名")}));
+    QCOMPARE(offered, typed + u'|' + typed);
     QCOMPARE(contents(), QByteArray("old"));
+
+    // Esc on the question is 否: back to the dialog, and a second name is saved.
+    m_seen.clear();
+    CHECKED(activateMainWindow());
+    m_answers->expect(ChooseFile(m_seen, typed));
+    m_answers->expect([this](QWidget* modal) {
+        m_seen.append(Describe(modal));
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    m_answers->expect(ChooseFile(m_seen, QStringLiteral("其它.txt")));
+    m_answers->expect(Acknowledge(m_seen));
+    QTest::keyClick(expressionEdit(), Qt::Key_S, Qt::ControlModifier);
+    CHECKED(expectModalsDone());
+    CHECKED(expectIdle(QStringLiteral("escaped")));
+    QCOMPARE(m_seen,
+             (QStringList{dialog, question, dialog, QStringLiteral("信息|保存计算结果文件成功！")}));
+    QCOMPARE(contents(), QByteArray("old"));
+    QFile other(m_folder->filePath(QStringLiteral("其它.txt")));
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QCOMPARE(other.readAll(), QByteArray("1=1.00\r\n"));
 
     m_seen.clear();
     CHECKED(activateMainWindow());

@@ -1,10 +1,13 @@
 // The main window driven as a user drives it: calculations, enabling, the precision box, the
 // editing aids, the history commands, the tool windows and the always-on-top switch.
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
 
@@ -75,6 +78,17 @@ class WindowTest : public QObject {
     void longLineDrawnOnlyWhereItShows();
 
     void alwaysOnTopToggles();
+
+    void screenReaderNamesAreWhatIsRead();
+    void historyLineNotFocusedOnceFocusLeaves();
+    void deleteKeyDeletesSelectedLine();
+    void precisionStandsWhileMenuOpen_data();
+    void precisionStandsWhileMenuOpen();
+    void pasteKeepsFirstLine_data();
+    void pasteKeepsFirstLine();
+    void everyPasteRouteCleans();
+    void expressionBoxAsksForLatinInput();
+    void exportRefusedReplaceGoesBackToDialog();
 };
 
 void WindowTest::calculation_data() {
@@ -763,6 +777,243 @@ void WindowTest::alwaysOnTopToggles() {
     QVERIFY(!alwaysOnTop->isChecked());
     QVERIFY(!window.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(window.form->isVisible());
+}
+
+// What a screen reader announces: the caption or label a sighted user reads, the hint as the
+// description, and for a sign button what it does.
+void WindowTest::screenReaderNamesAreWhatIsRead() {
+    Harness window;
+    struct Expected {
+        const char* widget;
+        const char16_t* name;
+        const char16_t* description;
+    };
+    const Expected expected[] = {
+        {"expressionEdit", u"要计算的算式", nullptr},
+        {"functionList", u"其它函数", nullptr},
+        {"resultEdit", u"计算结果", nullptr},
+        {"historyList", u"历次计算结果", nullptr},
+        {"clearExpressionButton", u"清除", u""},
+        {"wordingButton", u"转换", u"单击此按钮将对结果进行转换"},
+        {"sumButton", u"结果求和", u""},
+        {"clearHistoryButton", u"清除记录", u"单击此按钮将清除下面的历次计算结果"},
+        {"openBraceButton", u"插入大括号（左）", u"插入大括号（左）"},
+        {"closeParenButton", u"插入小括号（右）", u"插入小括号（右）"},
+        {"rootButton", u"计算开方", u"计算开方"},
+        {"logButton", u"log", u"计算log值"},
+    };
+    for (const Expected& row : expected) {
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(window.child<QWidget>(row.widget));
+        QVERIFY2(accessible != nullptr, row.widget);
+        QCOMPARE(accessible->text(QAccessible::Name), QString::fromUtf16(row.name));
+        if (row.description != nullptr)
+            QCOMPARE(accessible->text(QAccessible::Description), QString::fromUtf16(row.description));
+    }
+    // The combo box keeps its chosen item as its value, and its list as its child.
+    QAccessibleInterface* functions =
+        QAccessible::queryAccessibleInterface(window.child<QComboBox>("functionList"));
+    QCOMPARE(functions->role(), QAccessible::ComboBox);
+    QCOMPARE(functions->text(QAccessible::Value), QStringLiteral("(请选择)"));
+    QCOMPARE(functions->childCount(), 1);
+    QCOMPARE(functions->child(0)->object(), window.child<QComboBox>("functionList")->view());
+}
+
+void WindowTest::historyLineNotFocusedOnceFocusLeaves() {
+    Harness window;
+    window.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    window.calculate("1");
+    window.calculate("2");
+    app::HistoryView* list = window.list();
+    QAccessibleInterface* lines = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(lines != nullptr && lines->childCount() == 2);
+    const QPoint second = list->visualRect(list->model()->index(1, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+    QVERIFY(list->hasFocus());
+    QVERIFY(lines->child(1)->state().focused);
+
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
+    QVERIFY(window.expressionEdit()->hasFocus());
+    QCOMPARE(window.expressionEdit()->text(), QStringLiteral("1.00"));
+    QVERIFY(!lines->child(0)->state().focused);
+    QVERIFY(!lines->child(1)->state().focused);
+    QVERIFY(lines->child(1)->state().selected);
+
+    // Back in the list, the keys go on from the selected line.
+    list->setFocus(Qt::TabFocusReason);
+    QVERIFY(lines->child(1)->state().focused);
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(list->selectedRow(), 0);
+}
+
+void WindowTest::deleteKeyDeletesSelectedLine() {
+    Harness window;
+    window.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    for (const char* expression : {"1", "2", "3"})
+        window.calculate(expression);
+    app::HistoryView* list = window.list();
+    list->setFocus();
+    window.select(1);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(window.lines(), (QStringList{"3=3.00", "1=1.00"}));
+    QCOMPARE(list->selectedRow(), -1);
+    QTest::keyClick(list, Qt::Key_Delete); // nothing selected: nothing goes
+    QCOMPARE(window.lines(), (QStringList{"3=3.00", "1=1.00"}));
+    window.select(0);
+    QTest::keyClick(list, Qt::Key_Delete);
+    window.select(0);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QVERIFY(window.lines().isEmpty());
+    QVERIFY(!window.action("deleteLineAction")->isEnabled()); // as after the menu's last delete
+    QVERIFY(!window.button("clearHistoryButton")->isEnabled());
+}
+
+void WindowTest::precisionStandsWhileMenuOpen_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("11") << "11" << "0.25000000000";
+    QTest::newRow("12") << "12" << "0.250000000000";
+    QTest::newRow("18") << "18" << "0.250000000000000000";
+}
+
+// The task menu opened with the mouse takes the focus from the precision box only for as long
+// as it shows: the typed value is the one its command calculates with.
+void WindowTest::precisionStandsWhileMenuOpen() {
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    Harness window;
+    window.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    app::PrecisionBox* box = window.precisionBox();
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(box->hasFocus());
+    box->setText("");
+    QTest::keyClicks(box, typed);
+    window.expressionEdit()->setText("1/4");
+
+    QMenu* menu = window.child<QMenu>("taskMenu");
+    auto* bar = window.form->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(box->text(), typed);
+    QAction* calculate = window.action("calculateAction");
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(calculate).center());
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(window.resultEdit()->text(), result);
+    QCOMPARE(box->text(), typed);
+    QTRY_VERIFY(box->hasFocus());
+
+    window.expressionEdit()->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(box->text(), QStringLiteral("10"));
+}
+
+void WindowTest::pasteKeepsFirstLine_data() {
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("expression");
+    QTest::newRow("plain") << "2*3" << "10+2*3";
+    QTest::newRow("line break after") << "2*3\n" << "10+2*3";
+    QTest::newRow("Windows line break and tabs around") << "\t2*3\t\r\n" << "10+2*3";
+    QTest::newRow("several lines: the first") << "2*3\n4*5\n" << "10+2*3";
+    QTest::newRow("blank lines before the first") << "\r\n\n2*3\r\n4*5" << "10+2*3";
+    QTest::newRow("tab at the end of the first line") << "2*3\t\n4" << "10+2*3";
+    QTest::newRow("spaces and inner tab stay") << " 2 *\t3 " << "10+ 2 *\t3 ";
+    QTest::newRow("only line breaks") << "\n\r\n" << "10+";
+}
+
+// With the application's clipboard: in process on the offscreen platform, the X server's on xcb.
+void WindowTest::pasteKeepsFirstLine() {
+    QFETCH(QString, pasted);
+    QFETCH(QString, expression);
+    Harness window;
+    window.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    QLineEdit* edit = window.expressionEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, "10+");
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), expression);
+    QCOMPARE(QGuiApplication::clipboard()->text(), pasted); // the user's clipboard stays as it was
+    QTest::keyClicks(edit, "*7"); // typing is unchanged
+    QCOMPARE(edit->text(), expression + QStringLiteral("*7"));
+}
+
+void WindowTest::everyPasteRouteCleans() {
+    Harness window;
+    window.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    QLineEdit* edit = window.expressionEdit();
+    edit->setFocus();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("1+2\r\n3+4\r\n"));
+
+    QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(edit->text(), QStringLiteral("1+2"));
+
+    edit->selectAll();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(edit, &request);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    QWidget* menu = QApplication::activePopupWidget();
+    const QList<QAction*> actions = menu->actions();
+    const auto paste = std::find_if(actions.cbegin(), actions.cend(), [](const QAction* action) {
+        return action->text().startsWith("&Paste");
+    });
+    QVERIFY(paste != actions.cend() && (*paste)->isEnabled());
+    (*paste)->trigger();
+    menu->close();
+    QCOMPARE(edit->text(), QStringLiteral("1+2"));
+
+    if (!clipboard->supportsSelection())
+        QSKIP("no X selection on this platform: the middle-button paste is checked on xcb");
+    clipboard->setText(QStringLiteral("\t5\n6"), QClipboard::Selection);
+    edit->setCursorPosition(0);
+    QTest::mouseClick(edit, Qt::MiddleButton, {}, QPoint(edit->width() - 4, edit->height() / 2));
+    QCOMPARE(edit->text(), QStringLiteral("1+25"));
+}
+
+void WindowTest::expressionBoxAsksForLatinInput() {
+    Harness window;
+    const Qt::InputMethodHints wanted = Qt::ImhLatinOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
+    QCOMPARE(window.expressionEdit()->inputMethodHints() & wanted, wanted);
+    // What the input method reads from the box.
+    const auto asked = Qt::InputMethodHints(window.expressionEdit()->inputMethodQuery(Qt::ImHints).toInt());
+    QCOMPARE(asked & wanted, wanted);
+}
+
+// 否 to replacing goes back to the dialog with the typed name in it; a second name is saved, a
+// cancel there ends the export without a word.
+void WindowTest::exportRefusedReplaceGoesBackToDialog() {
+    Harness window;
+    window.calculate("1");
+    auto read = [&window](const char* name) {
+        QFile file(window.path(QString::fromLatin1(name)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    };
+    {
+        QFile old(window.path("c.txt"));
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    }
+    window.desktop.dialogs.saveAnswer = window.path("c");
+    window.desktop.dialogs.reopenAnswers = {window.path("d")};
+    window.desktop.messages.answers = {false};
+    window.desktop.messages.shown.clear();
+    window.action("exportAction")->trigger();
+    QCOMPARE(window.desktop.dialogs.initialNames, (QStringList{QString(), window.path("c")}));
+    QCOMPARE(read("c.txt"), QByteArray("old"));
+    QCOMPARE(read("d.txt"), QByteArray("1=1.00\r\n"));
+    QCOMPARE(window.desktop.messages.asked.size(), 1);
+    QCOMPARE(window.desktop.messages.texts(), QStringList{QStringLiteral("信息|保存计算结果文件成功！")});
+
+    window.desktop.dialogs.initialNames.clear();
+    window.desktop.messages.shown.clear();
+    window.desktop.messages.answers = {false};
+    window.action("exportAction")->trigger(); // the second dialog is cancelled
+    QCOMPARE(window.desktop.dialogs.initialNames, (QStringList{QString(), window.path("c")}));
+    QCOMPARE(read("c.txt"), QByteArray("old"));
+    QVERIFY(window.desktop.messages.shown.isEmpty());
 }
 
 QTEST_MAIN(WindowTest)
