@@ -55,6 +55,10 @@ public:
             notices.pop_back(); // the bracket message is the failure itself
         for (const std::u16string& n : notices)
             m_err << lineLabel(line) << toUtf8(n) << '\n';
+        // A notice means the value shown is the rule's stand-in (1/0 gives 0), not an answer a
+        // script may take for one: the run does not count as a success.
+        if (!notices.empty())
+            m_failed = true;
         if (!ok) {
             m_failed = true;
             m_err << lineLabel(line) << toUtf8(c.message) << '\n';

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -34,7 +35,8 @@ constexpr const char* kUsage =
     "  --encoding 编码     utf-8 或 gbk，指定算式文件或标准输入的编码\n"
     "  --results 文件      另外写出结果文件（算式=结果，GBK，CR LF）；\n"
     "                      “-”表示把结果文件写到标准输出，代替逐行的结果\n"
-    "  --                  其后的参数都是算式（例如以“-”开头的算式）\n"
+    "  --                  其后的参数都是算式（例如以“-”开头的算式）；“-”加字母开头的参数\n"
+    "                      只有以函数名开头时（如 -sin1、-ln2）才算算式，否则是未知选项\n"
     "  -h, --help          显示本说明\n"
     "  -V, --version       显示版本\n"
     "算式文件以 UTF-8 BOM 开头，或全部字节是有效 UTF-8 且含非 ASCII 字符时按 UTF-8 读取，\n"
@@ -42,6 +44,7 @@ constexpr const char* kUsage =
     "每个算式或输入行对应一行输出：失败的算式输出空行（原因写到标准错误），\n"
     "空的或只含空白的算式也输出空行，不算失败。\n"
     "正在读取的算式文件绝不会被写入：--results 指向它时拒绝运行。\n"
+    "计算中出现提示（如除数为 0、阶乘超出范围）的算式照常输出结果，但算作失败。\n"
     "退出状态：0 全部成功，1 有算式失败，2 用法错误、文件无法读取或写入、\n"
     "结果文件就是输入文件、标准输出无法写入或内存不足。\n"
     "words 和 base 的说明：velmora-cli words --help、velmora-cli base --help。\n";
@@ -69,6 +72,22 @@ int usageError(const std::string& message, const std::string& command = "") {
 }
 
 bool isHelp(const std::string& a) { return a == "-h" || a == "--help"; }
+
+// "-" and a letter reads as an option unless what follows the "-" starts with a function name
+// (-sin1, -ln2, -log2,8): a typo such as -P or -v must not become an expression that fails.
+bool looksLikeOption(const std::string& a) {
+    if (a.size() < 2 || a[0] != '-' || !std::isalpha(static_cast<unsigned char>(a[1])))
+        return false;
+    static constexpr const char* kFunctionNames[] = {"sin",    "cos",    "tan",    "cot",    "sec",
+                                                     "csc",    "arcsin", "arccos", "arctan", "arccot",
+                                                     "arcsec", "arccsc", "ln",     "log"};
+    const std::string_view rest = std::string_view(a).substr(1);
+    for (const char* name : kFunctionNames) {
+        if (rest.starts_with(name))
+            return false;
+    }
+    return true;
+}
 
 bool parsePrecision(const std::string& text, int& precision) {
     if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -178,10 +197,10 @@ static int run(int argc, char** argv, std::ostream& out) {
                 options.encoding = fileio::Encoding::Gbk;
             else
                 return usageError("未知编码：" + *v + "（可用 utf-8 或 gbk）");
-        } else if (a.rfind("--", 0) == 0) {
+        } else if (a.rfind("--", 0) == 0 || looksLikeOption(a)) {
             return usageError("未知选项：" + a);
         } else {
-            // Anything else is an expression, also one that starts with "-" such as -2^2.
+            // Anything else is an expression, also one that starts with "-" such as -2^2 or -sin1.
             options.expressions.push_back(a);
         }
     }

@@ -317,3 +317,54 @@ TEST_F(CliTest, TheInputIsNeverTheOutput) {
         EXPECT_NE(Slurp(m_dir / "err").find("正在读取的算式文件"), std::string::npos) << Slurp(m_dir / "err");
     }
 }
+
+// An argument of "-" and a letter is an option unless a function name follows the "-": a typo
+// is a usage error, not an expression that fails.
+TEST_F(CliTest, DashAndALetterIsAnOptionUnlessAFunctionFollows) {
+    struct Row {
+        const char* argument;
+        int status;
+        const char* out;
+    };
+    const Row rows[] = {
+        {"-sin1", 0, "-0.84\n"},   {"-ln2", 0, "-0.69\n"},  {"-log2,8", 0, "-3.00\n"},
+        {"-arctan1", 0, "-0.79\n"}, {"-2^2", 0, "4.00\n"},   {"-(1+2)", 0, "-3.00\n"},
+        {"-e", 2, ""},              {"-E5", 2, ""},          {"-P", 2, ""},
+        {"-v", 2, ""},              {"-help", 2, ""},        {"-version", 2, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.argument);
+        const CliRun r = run({row.argument});
+        EXPECT_EQ(r.status, row.status) << r.err;
+        EXPECT_EQ(r.out, row.out);
+        if (row.status == 2) {
+            EXPECT_EQ(r.err, std::string("velmora-cli: 未知选项：") + row.argument +
+                                 "\n请运行“velmora-cli --help”查看用法。\n");
+        }
+    }
+}
+
+// A notice leaves the stand-in result on standard output but fails the run, for arguments,
+// standard input and files alike.
+TEST_F(CliTest, NoticesFailTheRun) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        const char* out;
+    };
+    const Row rows[] = {
+        {"division by zero", {"1/0"}, "", "0.00\n"},
+        {"factorial range", {"171!"}, "", "0.00\n"},
+        {"beside a clean one", {"1+1", "5/0"}, "", "2.00\n0.00\n"},
+        {"standard input", {}, "2*3\n1/0\n", "6.00\n0.00\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CliRun r = run(row.args, row.input);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, row.out);
+        EXPECT_FALSE(r.err.empty());
+    }
+    EXPECT_EQ(run({"1+1"}).status, 0);
+}
